@@ -1,0 +1,48 @@
+/* The companion log and image library (el.dll / libel.so), as this library
+ * reaches it: four caller-cleans C functions, linked at load time. */
+#ifndef RECOGN_PLATFORM_EL_API_H
+#define RECOGN_PLATFORM_EL_API_H
+
+#ifdef _WIN32
+#define EL_CALL __cdecl
+#ifdef EL_BUILDING
+#define EL_EXPORT __declspec(dllexport)
+#else
+#define EL_EXPORT __declspec(dllimport)
+#endif
+#else
+#define EL_CALL
+#define EL_EXPORT __attribute__((visibility("default")))
+#endif
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* Log levels. */
+enum { EL_FATAL = 1, EL_ERROR = 2, EL_WARN = 3, EL_INFO = 4 };
+
+/* Writes one log entry, formatted printf-style. Never fails or blocks. */
+EL_EXPORT int EL_CALL elWriteInfo(int level, const char* format, ...)
+#if defined(__GNUC__)
+    __attribute__((format(printf, 2, 3)))
+#endif
+    ;
+
+/* Decodes an image file; null when it is missing or cannot be decoded.
+ * flags is always 0. */
+EL_EXPORT void* EL_CALL elLoadImage(const char* path, int flags);
+
+/* Makes a bitmap from a decoded image: on Windows an HBITMAP compatible with
+ * the screen, elsewhere a small positive handle owned by el (see el_bitmap.h).
+ * Null on failure. flags is always 0. */
+EL_EXPORT void* EL_CALL elCreateDDB(void* image, int flags);
+
+/* Frees an image made by elLoadImage. Null is ignored. */
+EL_EXPORT void EL_CALL elReleaseImage(void* image);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

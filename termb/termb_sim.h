@@ -1,0 +1,80 @@
+/* Control API of the simulated reader SDK, for tests and demos only.
+ * The recogn library never calls these. All are caller-cleans C functions.
+ *
+ * The simulator holds a scenario (JSON, see termb/README.md): cards, which
+ * card lies on the reader over time, result overrides, per-call delays and
+ * the temporary directory. It is read when the SDK is loaded, from the file
+ * named by TERMB_SIM_SCENARIO, else termb-sim.json beside the SDK library,
+ * else a built-in default with one type-1 card lying on the reader. */
+#ifndef TERMB_SIM_H
+#define TERMB_SIM_H
+
+#ifdef _WIN32
+#define TERMB_SIM_CALL __cdecl
+#define TERMB_SIM_EXPORT __declspec(dllexport)
+#else
+#define TERMB_SIM_CALL
+#define TERMB_SIM_EXPORT __attribute__((visibility("default")))
+#endif
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* Back to the scenario as loaded: overrides, delays and call log cleared,
+ * the timeline restarted, card placement state as at load. */
+TERMB_SIM_EXPORT void TERMB_SIM_CALL simReset(void);
+
+/* Replaces the scenario by the given JSON text (UTF-8) and resets as
+ * simReset does. 0 on success; -1 when the text does not parse or does not
+ * describe a scenario, leaving the previous one in force. */
+TERMB_SIM_EXPORT int TERMB_SIM_CALL simLoadScenario(const char* json);
+
+/* Lays card number index (0-based, into the scenario's cards) on the reader
+ * as a new placement, so the next Authenticate succeeds once. -1 takes the
+ * card off the reader. Stops the scenario's timeline. 0, or -1 for a bad
+ * index. */
+TERMB_SIM_EXPORT int TERMB_SIM_CALL simPlaceCard(int index);
+
+/* From now on the int entry point `entry` (for example "Authenticate",
+ * "Read_Content", "getCardType", "InitCommExt") returns value, whatever the
+ * card. For the text getters and GetTempDir/GetSAMID the int is their return
+ * value only. 0, or -1 for an unknown name. */
+TERMB_SIM_EXPORT int TERMB_SIM_CALL simSetResult(const char* entry, int value);
+
+/* From now on the text entry point `entry` (getName ... getPassNum,
+ * GetSAMID, GetTempDir) copies exactly len raw bytes into the caller's
+ * buffer (at most the buffer's size), with no NUL added: a len of 128 fills
+ * a 128-byte buffer with no terminator. The bytes are passed as they are,
+ * with no code-page conversion. 0, or -1 for an unknown name. */
+TERMB_SIM_EXPORT int TERMB_SIM_CALL simSetText(const char* entry, const char* bytes, int len);
+
+/* Removes the overrides (result and text) of one entry point; null removes
+ * all of them. */
+TERMB_SIM_EXPORT void TERMB_SIM_CALL simClearOverride(const char* entry);
+
+/* Every later call of `entry` first sleeps ms milliseconds (0 removes it). */
+TERMB_SIM_EXPORT int TERMB_SIM_CALL simSetDelay(const char* entry, int ms);
+
+/* The calls made to the 41 SDK entry points since the last reset or clear,
+ * in order, one per line ending in '\n'. A call with an int argument shows
+ * it in parentheses: "Read_Content(2)", "getName(128)", "GetTempDir(128)";
+ * others show their name alone: "Authenticate", "GetSAMID". Copies at most
+ * size-1 bytes plus a NUL into buf (buf may be null) and returns the length
+ * of the whole log text without its NUL. */
+TERMB_SIM_EXPORT int TERMB_SIM_CALL simGetCallLog(char* buf, int size);
+TERMB_SIM_EXPORT void TERMB_SIM_CALL simClearCallLog(void);
+
+/* The temporary directory the SDK reports, with its trailing separator.
+ * Same contract as simGetCallLog. */
+TERMB_SIM_EXPORT int TERMB_SIM_CALL simGetTempDir(char* buf, int size);
+
+/* How often the port is open: InitCommExt calls that succeeded minus
+ * CloseComm calls. */
+TERMB_SIM_EXPORT int TERMB_SIM_CALL simPortOpenCount(void);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif
