@@ -1,0 +1,49 @@
+// Background detection: one thread that reads the card every 500 ms under
+// the reader lock and calls the host back after each card read.
+#include <mutex>
+
+#include "IdCardReader.h"
+#include "platform/el_api.h"
+
+namespace {
+constexpr unsigned kPollPauseMs = 500;
+}
+
+int IdCardReader::StartIdCard(IdCardDetectCallback callback, int userData) {
+    if (!m_hDll) {
+        elWriteInfo(EL_ERROR, "(%s) %s", "IdCardReader::StartIdCard", " m_hDll is null");
+        return -1;
+    }
+    if (m_hThread) {
+        elWriteInfo(EL_ERROR, "(%s) %s", "IdCardReader::StartIdCard", "idcard is already start");
+        return -1;
+    }
+    m_bStop = false;
+    m_stopSignal.Clear();
+    m_pfnCallback = callback;
+    m_nUserData = userData;
+    if (!m_hThread.Start(&IdCardReader::ThreadFuncIdCard, this)) {
+        elWriteInfo(EL_ERROR, "(%s) %s", "IdCardReader::StartIdCard", "create thread failed");
+        return -1;
+    }
+    return 0;
+}
+
+unsigned IdCardReader::ThreadFuncIdCard(void* param) {
+    IdCardReader* reader = static_cast<IdCardReader*>(param);
+    reader->MarkDetectionThread();
+    elWriteInfo(EL_INFO, "(%s) %s", "IdCardReader::ThreadFuncIdCard", "Thread Func begin");
+    while (!reader->m_bStop) {
+        {
+            std::lock_guard<os::RecursiveLock> guard(reader->m_cs);
+            if (reader->IdCardRead() == 0 && reader->m_pfnCallback) {
+                reader->m_pfnCallback(1, reader->m_nUserData);
+                elWriteInfo(EL_INFO, "(%s) detect id card!", "IdCardReader::ThreadFuncIdCard");
+            }
+        }
+        // The pause ends early when a stop is asked for; the flag decides.
+        reader->m_stopSignal.WaitFor(kPollPauseMs);
+    }
+    elWriteInfo(EL_INFO, "(%s) %s", "IdCardReader::ThreadFuncIdCard", "Thread Func end");
+    return 0;
+}

@@ -1,0 +1,139 @@
+// The field query: index -> value text of the card read last, through one
+// of two tables chosen by the card type.
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+#include <string>
+
+#include "IdCardReader.h"
+#include "platform/el_api.h"
+
+namespace {
+
+enum class Kind { Text, DatePart, Number, Constant };
+
+struct FieldRow {
+    Kind kind;
+    std::string IdCardInfo::*text;  // Text and DatePart
+    int IdCardInfo::*number;        // Number
+    std::size_t sliceStart;         // DatePart: YYYYMMDD positions
+    std::size_t sliceLength;
+    const char* constant;  // Constant
+};
+
+constexpr FieldRow Text(std::string IdCardInfo::*field) {
+    return {Kind::Text, field, nullptr, 0, 0, nullptr};
+}
+constexpr FieldRow Number(int IdCardInfo::*field) {
+    return {Kind::Number, nullptr, field, 0, 0, nullptr};
+}
+constexpr FieldRow Year(std::string IdCardInfo::*field) {
+    return {Kind::DatePart, field, nullptr, 0, 4, nullptr};
+}
+constexpr FieldRow Month(std::string IdCardInfo::*field) {
+    return {Kind::DatePart, field, nullptr, 4, 2, nullptr};
+}
+constexpr FieldRow Day(std::string IdCardInfo::*field) {
+    return {Kind::DatePart, field, nullptr, 6, 2, nullptr};
+}
+constexpr FieldRow Constant(const char* text) {
+    return {Kind::Constant, nullptr, nullptr, 0, 0, text};
+}
+
+constexpr int kFieldCount = 18;
+
+// Card types 1 and 3; row i is index i + 1.
+const FieldRow kTableA[kFieldCount] = {
+    Text(&IdCardInfo::strName),
+    Text(&IdCardInfo::strSex),
+    Text(&IdCardInfo::strNation),
+    Number(&IdCardInfo::nBirthYear),
+    Number(&IdCardInfo::nBirthMon),
+    Number(&IdCardInfo::nBirthDay),
+    Text(&IdCardInfo::strAddress),
+    Text(&IdCardInfo::strIDNum),
+    Text(&IdCardInfo::strIssue),
+    Year(&IdCardInfo::strEffectedDate),
+    Month(&IdCardInfo::strEffectedDate),
+    Day(&IdCardInfo::strEffectedDate),
+    Year(&IdCardInfo::strExpiredDate),
+    Month(&IdCardInfo::strExpiredDate),
+    Day(&IdCardInfo::strExpiredDate),
+    Text(&IdCardInfo::strSAMID),
+    Text(&IdCardInfo::strPassNum),
+    Number(&IdCardInfo::nVisaTimes),
+};
+
+// "永居证" (permanent-residence card) in GBK, whatever the code page.
+const char kPermanentResidenceGbk[] = "\xD3\xC0\xBE\xD3\xD6\xA4";
+
+// Card type 2.
+const FieldRow kTableB[kFieldCount] = {
+    Text(&IdCardInfo::strName),
+    Text(&IdCardInfo::strName),
+    Text(&IdCardInfo::strSex),
+    Text(&IdCardInfo::strIDNum),
+    Text(&IdCardInfo::strNation),
+    Text(&IdCardInfo::strCnName),
+    Year(&IdCardInfo::strEffectedDate),
+    Month(&IdCardInfo::strEffectedDate),
+    Day(&IdCardInfo::strEffectedDate),
+    Year(&IdCardInfo::strExpiredDate),
+    Month(&IdCardInfo::strExpiredDate),
+    Day(&IdCardInfo::strExpiredDate),
+    Number(&IdCardInfo::nBirthYear),
+    Number(&IdCardInfo::nBirthMon),
+    Number(&IdCardInfo::nBirthDay),
+    Constant("Unknow"),
+    Text(&IdCardInfo::strIssue),
+    Constant(kPermanentResidenceGbk),
+};
+
+// The value text of a row; false when it has none (an empty field).
+bool ValueText(const FieldRow& row, const IdCardInfo& card, std::string& value) {
+    switch (row.kind) {
+    case Kind::Text:
+        value = card.*row.text;
+        return !value.empty();
+    case Kind::DatePart: {
+        const std::string& date = card.*row.text;
+        if (date.empty()) return false;
+        // Clipped to the field's length: a short date gives short parts.
+        value = row.sliceStart < date.size() ? date.substr(row.sliceStart, row.sliceLength) : std::string();
+        return true;
+    }
+    case Kind::Number: {
+        char buf[16];
+        std::snprintf(buf, sizeof buf, "%d", card.*row.number);
+        value = buf;
+        return true;
+    }
+    case Kind::Constant:
+        value = row.constant;
+        return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+int IdCardReader::IdCardGetData(char* out, int index) {
+    if (!m_hDll) {
+        elWriteInfo(EL_ERROR, "(%s) %s", "IdCardReader::IdCardGetData", " m_hDll is null");
+        return -1;
+    }
+    std::lock_guard<os::RecursiveLock> guard(m_cs);
+
+    const FieldRow* table = nullptr;
+    if (m_idCard.nCardType == 1 || m_idCard.nCardType == 3) {
+        table = kTableA;
+    } else if (m_idCard.nCardType == 2) {
+        table = kTableB;
+    }
+    if (!table || index < 1 || index > kFieldCount) return -1;
+
+    std::string value;
+    if (!ValueText(table[index - 1], m_idCard, value)) return -1;
+    if (out) std::memcpy(out, value.c_str(), value.size() + 1);
+    return static_cast<int>(value.size()) + 1;
+}

@@ -1,0 +1,121 @@
+// The card read: authentication gate, reset, Read_Content, photo, card type,
+// then every field the card's type carries, driven by one table.
+#include <cstring>
+#include <mutex>
+
+#include "IdCardReader.h"
+#include "platform/el_api.h"
+
+namespace {
+
+constexpr int kTextBufferSize = 128;
+
+// Which card types carry a field.
+enum class CardTypes { All, Type1, Types1And3, Type2, Type3 };
+
+bool Carries(CardTypes types, int cardType) {
+    switch (types) {
+    case CardTypes::All: return true;
+    case CardTypes::Type1: return cardType == 1;
+    case CardTypes::Types1And3: return cardType == 1 || cardType == 3;
+    case CardTypes::Type2: return cardType == 2;
+    case CardTypes::Type3: return cardType == 3;
+    }
+    return false;
+}
+
+// One field of the record and the getter that fills it. Exactly one of the
+// three getter columns is set: a text getter (buffer and size), the SAM id
+// getter (buffer alone) or a number getter.
+struct FieldGetter {
+    TermbTextFn IdCardReader::*text;
+    TermbBufFn IdCardReader::*bufferOnly;
+    TermbIntFn IdCardReader::*number;
+    std::string IdCardInfo::*textField;
+    int IdCardInfo::*numberField;
+    CardTypes types;
+};
+
+constexpr FieldGetter Text(TermbTextFn IdCardReader::*getter, std::string IdCardInfo::*field,
+                           CardTypes types = CardTypes::All) {
+    return {getter, nullptr, nullptr, field, nullptr, types};
+}
+constexpr FieldGetter Number(TermbIntFn IdCardReader::*getter, int IdCardInfo::*field,
+                             CardTypes types = CardTypes::All) {
+    return {nullptr, nullptr, getter, nullptr, field, types};
+}
+
+// In the order the SDK is asked, after the card type.
+const FieldGetter kFieldGetters[] = {
+    {nullptr, &IdCardReader::m_pFunGetSAMID, nullptr, &IdCardInfo::strSAMID, nullptr, CardTypes::All},
+    Text(&IdCardReader::m_pFunGetName, &IdCardInfo::strName),
+    Text(&IdCardReader::m_pFunGetSex, &IdCardInfo::strSex),
+    Number(&IdCardReader::m_pFunGetSexCode, &IdCardInfo::nSexCode),
+    Text(&IdCardReader::m_pFunGetNation, &IdCardInfo::strNation),
+    Number(&IdCardReader::m_pFunGetNationCode, &IdCardInfo::nNationCode, CardTypes::Type1),
+    Text(&IdCardReader::m_pFunGetBirthdate, &IdCardInfo::strBirthdate),
+    Number(&IdCardReader::m_pFunGetBirthYear, &IdCardInfo::nBirthYear),
+    Number(&IdCardReader::m_pFunGetBirthMon, &IdCardInfo::nBirthMon),
+    Number(&IdCardReader::m_pFunGetBirthDay, &IdCardInfo::nBirthDay),
+    Text(&IdCardReader::m_pFunGetAddress, &IdCardInfo::strAddress, CardTypes::Types1And3),
+    Text(&IdCardReader::m_pFunGetIDNum, &IdCardInfo::strIDNum),
+    Text(&IdCardReader::m_pFunGetIssue, &IdCardInfo::strIssue),
+    Text(&IdCardReader::m_pFunGetEffectedDate, &IdCardInfo::strEffectedDate),
+    Text(&IdCardReader::m_pFunGetExpiredDate, &IdCardInfo::strExpiredDate),
+    Text(&IdCardReader::m_pFunGetEnName, &IdCardInfo::strEnName, CardTypes::Type2),
+    Text(&IdCardReader::m_pFunGetCnName, &IdCardInfo::strCnName, CardTypes::Type2),
+    Text(&IdCardReader::m_pFunGetPassNum, &IdCardInfo::strPassNum, CardTypes::Type3),
+    Number(&IdCardReader::m_pFunGetVisaTimes, &IdCardInfo::nVisaTimes, CardTypes::Type3),
+};
+
+// The text in a getter's buffer: up to the first NUL, at most the whole
+// buffer, never past it.
+std::string StoredText(const char (&buf)[kTextBufferSize]) {
+    const void* nul = std::memchr(buf, '\0', sizeof buf);
+    std::size_t length = nul ? static_cast<std::size_t>(static_cast<const char*>(nul) - buf) : sizeof buf;
+    return os::AnsiRoundTrip(buf, length);
+}
+
+}  // namespace
+
+int IdCardReader::IdCardRead() {
+    if (m_pFunAuthenticate() != 1 && !m_idCard.strIDNum.empty()) {
+        elWriteInfo(EL_ERROR, "(%s) %s", "IdCardReader::IdCardRead", "Authenticate Failed!");
+        return -1;
+    }
+    m_idCard.Reset();
+
+    int content = m_pFunRead_Content(2);
+    if (content != 1 && content != 2 && content != 3) {
+        elWriteInfo(EL_ERROR, "(%s) %s", "IdCardReader::IdCardRead", "Read Card Info Failed!");
+        return -1;
+    }
+    if (m_pFunGetBmpPhotoExt() != 1) {
+        elWriteInfo(EL_ERROR, "(%s) %s", "IdCardReader::IdCardRead", "Read ID Card Photo Failed!");
+    }
+    m_idCard.nCardType = m_pFunGetCardType();
+
+    for (const FieldGetter& field : kFieldGetters) {
+        if (!Carries(field.types, m_idCard.nCardType)) continue;
+        if (field.number) {
+            m_idCard.*field.numberField = (this->*field.number)();
+            continue;
+        }
+        char buf[kTextBufferSize] = {0};
+        if (field.text) {
+            (this->*field.text)(buf, kTextBufferSize);
+        } else {
+            (this->*field.bufferOnly)(buf);
+        }
+        m_idCard.*field.textField = StoredText(buf);
+    }
+    elWriteInfo(EL_INFO, "(%s) %s", "IdCardReader::IdCardRead", "Read Card Info Success!");
+    return 0;
+}
+
+int IdCardReader::ReadCardLocked() {
+    // A host-thread read never overlaps one by the detection thread. The
+    // lock is re-entrant, so this is safe from inside the callback too.
+    std::lock_guard<os::RecursiveLock> guard(m_cs);
+    return IdCardRead();
+}

@@ -1,0 +1,103 @@
+// Construction, Init (load the SDK beside this library, bind it, open the
+// port), Deinit and StopIdCard.
+#include "IdCardReader.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "globals.h"
+#include "platform/el_api.h"
+
+namespace {
+// The detection thread marks itself here before its first step, so a call
+// from inside the callback is recognised even before the thread's creator
+// has learnt its handle.
+thread_local const IdCardReader* t_detectionReader = nullptr;
+}  // namespace
+
+IdCardReader::IdCardReader()
+    : m_hDll(nullptr), m_bStop(false), m_pfnCallback(nullptr), m_nUserData(0) {}
+
+IdCardReader::~IdCardReader() = default;
+
+void IdCardReader::MarkDetectionThread() const {
+    t_detectionReader = this;
+}
+
+bool IdCardReader::OnDetectionThread() const {
+    return t_detectionReader == this;
+}
+
+int IdCardReader::Init() {
+    if (m_hDll) {
+        elWriteInfo(EL_WARN, "(%s) %s", "IdCardReader::Init", "already inited");
+        return -1;
+    }
+
+    char modulePath[os::kMaxPath] = {0};
+    char sdkPath[os::kMaxPath] = {0};
+    bool fits = os::ModulePath(g_hModule, modulePath, sizeof modulePath);
+    if (fits) {
+        // The directory is everything before the last separator; empty when
+        // there is none.
+        const char* sep = os::LastSeparator(modulePath);
+        std::size_t dirLength = sep ? static_cast<std::size_t>(sep - modulePath) : 0;
+        modulePath[dirLength] = '\0';
+        int n = std::snprintf(sdkPath, sizeof sdkPath, "%s%c%s", modulePath, os::kSeparator,
+                              os::kSdkFileName);
+        fits = n > 0 && static_cast<std::size_t>(n) < sizeof sdkPath;
+    }
+    if (!fits) {
+        elWriteInfo(EL_ERROR, "(%s) %s", "IdCardReader::Init", "sdk path too long");
+        return -1;
+    }
+
+    m_hDll = os::LoadLibraryAt(sdkPath);
+    if (!m_hDll) {
+        elWriteInfo(EL_FATAL, "(%s) load library  failed %s", "IdCardReader::Init", sdkPath);
+        return -1;
+    }
+
+    // A failed Init unloads what it loaded, so a later InitIdCard starts clean.
+    if (BindSdk() != 0) {
+        UnloadSdk();
+        return -1;
+    }
+    if (m_pFunInitCommExt() < 0) {
+        elWriteInfo(EL_ERROR, "(%s) InitCommExt failed", "IdCardReader::Init");
+        UnloadSdk();
+        return -1;
+    }
+    elWriteInfo(EL_INFO, "(%s) InitCommExt success", "IdCardReader::Init");
+    return 0;
+}
+
+int IdCardReader::StopIdCard() {
+    if (!m_hDll || !m_hThread) return -1;
+    if (OnDetectionThread()) {
+        // Waiting here would wait for this very thread.
+        elWriteInfo(EL_ERROR, "(%s) %s", "IdCardReader::StopIdCard",
+                    "cannot stop detection from its own callback");
+        return -1;
+    }
+    m_bStop = true;
+    m_stopSignal.Set();
+    m_hThread.Join();
+    elWriteInfo(EL_INFO, "(%s) %s", "IdCardReader::StopIdCard", "Stop IdCard read!");
+    return 0;
+}
+
+int IdCardReader::Deinit() {
+    if (OnDetectionThread()) {
+        // Unloading the SDK under the running detection thread would pull
+        // the code from under it.
+        elWriteInfo(EL_ERROR, "(%s) %s", "IdCardReader::Deinit",
+                    "cannot deinit from the detection callback");
+        return -1;
+    }
+    StopIdCard();
+    if (m_pFunCloseComm) m_pFunCloseComm();
+    if (!m_hDll) return -1;
+    UnloadSdk();
+    return 0;
+}

@@ -1,0 +1,105 @@
+// The reader engine behind the exported functions: binds and drives the
+// vendor SDK, keeps the card read last, runs background detection.
+#ifndef RECOGN_IDCARDREADER_H
+#define RECOGN_IDCARDREADER_H
+
+#include <atomic>
+
+#include "IdCardInfo.h"
+#include "os/os.h"
+#include "platform/termb_api.h"
+#include "recogn.h"
+
+class IdCardReader {
+public:
+    IdCardReader();
+    ~IdCardReader();
+    IdCardReader(const IdCardReader&) = delete;
+    IdCardReader& operator=(const IdCardReader&) = delete;
+
+    // Lifecycle and binding.
+    int Init();
+    int Deinit();
+    int StopIdCard();
+
+    // Card read and field query.
+    int IdCardRead();
+    int ReadCardLocked();  // IdCardRead under m_cs, for host threads
+    int IdCardGetData(char* out, int index);
+
+    // Background detection.
+    int StartIdCard(IdCardDetectCallback callback, int userData);
+
+    // Photo and fingerprint files.
+    int IdCardGetPhoto();
+    int GetFPData(void* buf, int* len);
+
+    os::ModuleHandle m_hDll;
+    os::RecursiveLock m_cs;
+    os::Thread m_hThread;
+    std::atomic<bool> m_bStop;
+    IdCardDetectCallback m_pfnCallback;
+    int m_nUserData;
+
+    TermbUnusedFn m_pFunInitComm = nullptr;
+    TermbIntFn m_pFunInitCommExt = nullptr;
+    TermbIntFn m_pFunCloseComm = nullptr;
+    TermbIntFn m_pFunAuthenticate = nullptr;
+    TermbReadFn m_pFunRead_Content = nullptr;
+    TermbUnusedFn m_pFunReadContent = nullptr;
+    TermbBufFn m_pFunGetSAMID = nullptr;
+    TermbUnusedFn m_pFunGetSAMIDEx = nullptr;
+    TermbUnusedFn m_pFunGetBmpPhoto = nullptr;
+    TermbIntFn m_pFunGetBmpPhotoExt = nullptr;
+    TermbUnusedFn m_pFunReset_SAM = nullptr;
+    TermbUnusedFn m_pFunGetSAMStatus = nullptr;
+    TermbUnusedFn m_pFunGetCardInfo = nullptr;
+    TermbUnusedFn m_pFunSetTempDir = nullptr;
+    TermbTextFn m_pFunGetTempDir = nullptr;
+    TermbUnusedFn m_pFunSetPhotoJPGPathName = nullptr;
+    TermbUnusedFn m_pFunGetPhotoJPGPathName = nullptr;
+    TermbTextFn m_pFunGetName = nullptr;
+    TermbTextFn m_pFunGetSex = nullptr;
+    TermbIntFn m_pFunGetSexCode = nullptr;
+    TermbTextFn m_pFunGetNation = nullptr;
+    TermbIntFn m_pFunGetNationCode = nullptr;
+    TermbTextFn m_pFunGetBirthdate = nullptr;
+    TermbIntFn m_pFunGetBirthYear = nullptr;
+    TermbIntFn m_pFunGetBirthMon = nullptr;
+    TermbIntFn m_pFunGetBirthDay = nullptr;
+    TermbTextFn m_pFunGetAddress = nullptr;
+    TermbTextFn m_pFunGetIDNum = nullptr;
+    TermbTextFn m_pFunGetIssue = nullptr;
+    TermbTextFn m_pFunGetEffectedDate = nullptr;
+    TermbTextFn m_pFunGetExpiredDate = nullptr;
+    TermbTextFn m_pFunGetEnName = nullptr;
+    TermbTextFn m_pFunGetCnName = nullptr;
+    TermbTextFn m_pFunGetPassNum = nullptr;
+    TermbIntFn m_pFunGetVisaTimes = nullptr;
+    TermbUnusedFn m_pFunGetBMPPhotoBase64 = nullptr;
+    TermbUnusedFn m_pFunGetJPGPhotoBase64 = nullptr;
+    TermbUnusedFn m_pFunGetFPDataBase64 = nullptr;
+    TermbUnusedFn m_pFunDecodeIDBaseMsg = nullptr;
+    TermbUnusedFn m_pFunDecodeGCBaseMsg = nullptr;
+    TermbIntFn m_pFunGetCardType = nullptr;
+
+    IdCardInfo m_idCard;
+
+private:
+    static unsigned ThreadFuncIdCard(void* param);
+    // Called first thing on the detection thread; from then on
+    // OnDetectionThread is true there, even before Start has returned.
+    void MarkDetectionThread() const;
+    bool OnDetectionThread() const;
+    // Looks up all 41 entry points in order; -1 at the first missing one.
+    int BindSdk();
+    // Unloads the SDK and forgets every bound entry point.
+    void UnloadSdk();
+    // Builds "<temp dir><name>" into path (kMaxPath bytes); false when the
+    // result would not fit. Call with m_cs held.
+    bool SdkFilePath(const char* name, char* path);
+
+    os::StopSignal m_stopSignal;
+};
+
+#endif

@@ -1,0 +1,99 @@
+// The operating-system layer: everything the reader engine needs from the
+// system, with one Win32 and one POSIX side (os_win32.cpp, os_posix.cpp), so
+// the engine reads the same on both.
+#ifndef RECOGN_OS_OS_H
+#define RECOGN_OS_OS_H
+
+#include <condition_variable>
+#include <cstddef>
+#include <cstdio>
+#include <memory>
+#include <mutex>
+#include <string>
+
+namespace os {
+
+// Size of path buffers (MAX_PATH on Windows).
+constexpr std::size_t kMaxPath = 260;
+
+// The file name of the vendor SDK and the directory separator.
+extern const char* const kSdkFileName;
+extern const char kSeparator;
+
+using ModuleHandle = void*;
+
+// Full path of the module `self` into buf. False when it fails or does not
+// fit (the path would be cut).
+bool ModulePath(ModuleHandle self, char* buf, std::size_t size);
+
+// The last directory separator of path, or null. Multibyte-aware on Windows:
+// a trail byte equal to the separator is not taken for one.
+const char* LastSeparator(const char* path);
+
+// Loads a library from a full path; on Windows its own dependent libraries
+// are looked for in its directory. Null on failure.
+ModuleHandle LoadLibraryAt(const char* path);
+void* FindSymbol(ModuleHandle lib, const char* name);
+void UnloadLibrary(ModuleHandle lib);
+
+// A re-entrant lock: a thread that holds it may take it again.
+class RecursiveLock {
+public:
+    RecursiveLock();
+    ~RecursiveLock();
+    RecursiveLock(const RecursiveLock&) = delete;
+    RecursiveLock& operator=(const RecursiveLock&) = delete;
+    void lock();
+    void unlock();
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> m_impl;
+};
+
+// A joinable thread. Empty (false) until started and after Join.
+class Thread {
+public:
+    using Body = unsigned (*)(void* arg);
+    Thread();
+    ~Thread();
+    Thread(const Thread&) = delete;
+    Thread& operator=(const Thread&) = delete;
+    // Starts body(arg) at once; false when the system refuses.
+    bool Start(Body body, void* arg);
+    // Waits for the thread without a time limit and releases its handle.
+    void Join();
+    explicit operator bool() const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> m_impl;
+};
+
+// A pause that a stop can cut short.
+class StopSignal {
+public:
+    void Set();
+    void Clear();
+    // Waits ms milliseconds or until Set; true when set.
+    bool WaitFor(unsigned ms);
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_cond;
+    bool m_set = false;
+};
+
+// True when something (file or folder) exists at path.
+bool PathExists(const char* path);
+
+// Opens a regular file for binary reading; null for anything else.
+std::FILE* OpenFileForRead(const char* path);
+
+// A text from the SDK as stored in the record: on Windows round-tripped
+// through UTF-16 with the thread's ANSI code page, elsewhere unchanged.
+std::string AnsiRoundTrip(const char* bytes, std::size_t length);
+
+}  // namespace os
+
+#endif

@@ -1,0 +1,117 @@
+// POSIX side of the operating-system layer.
+#include <dlfcn.h>
+#include <pthread.h>
+#include <sys/stat.h>
+
+#include <cstring>
+#include <mutex>
+
+#include "os.h"
+
+namespace os {
+
+const char* const kSdkFileName = "libtermb.so";
+const char kSeparator = '/';
+
+bool ModulePath(ModuleHandle self, char* buf, std::size_t size) {
+    // `self` is an address inside this library; dladdr names its file.
+    Dl_info info{};
+    if (!dladdr(self, &info) || !info.dli_fname) return false;
+    std::size_t n = std::strlen(info.dli_fname);
+    if (n + 1 > size) return false;
+    std::memcpy(buf, info.dli_fname, n + 1);
+    return true;
+}
+
+const char* LastSeparator(const char* path) {
+    return std::strrchr(path, '/');
+}
+
+ModuleHandle LoadLibraryAt(const char* path) {
+    return dlopen(path, RTLD_NOW | RTLD_LOCAL);
+}
+
+void* FindSymbol(ModuleHandle lib, const char* name) {
+    return dlsym(lib, name);
+}
+
+void UnloadLibrary(ModuleHandle lib) {
+    dlclose(lib);
+}
+
+struct RecursiveLock::Impl {
+    std::recursive_mutex mutex;
+};
+
+RecursiveLock::RecursiveLock() : m_impl(std::make_unique<Impl>()) {}
+RecursiveLock::~RecursiveLock() = default;
+void RecursiveLock::lock() {
+    m_impl->mutex.lock();
+}
+void RecursiveLock::unlock() {
+    m_impl->mutex.unlock();
+}
+
+struct Thread::Impl {
+    pthread_t thread{};
+    bool started = false;
+};
+
+namespace {
+struct StartArgs {
+    Thread::Body body;
+    void* arg;
+};
+
+void* ThreadEntry(void* p) {
+    std::unique_ptr<StartArgs> args(static_cast<StartArgs*>(p));
+    args->body(args->arg);
+    return nullptr;
+}
+}  // namespace
+
+Thread::Thread() : m_impl(std::make_unique<Impl>()) {}
+Thread::~Thread() {
+    if (m_impl->started) pthread_detach(m_impl->thread);
+}
+
+bool Thread::Start(Body body, void* arg) {
+    auto args = std::make_unique<StartArgs>(StartArgs{body, arg});
+    if (pthread_create(&m_impl->thread, nullptr, ThreadEntry, args.get()) != 0) return false;
+    args.release();  // the thread owns it now
+    m_impl->started = true;
+    return true;
+}
+
+void Thread::Join() {
+    if (!m_impl->started) return;
+    pthread_join(m_impl->thread, nullptr);
+    m_impl->started = false;
+}
+
+Thread::operator bool() const {
+    return m_impl->started;
+}
+
+bool PathExists(const char* path) {
+    struct stat st{};
+    return stat(path, &st) == 0;
+}
+
+std::FILE* OpenFileForRead(const char* path) {
+    std::FILE* f = std::fopen(path, "rb");
+    if (!f) return nullptr;
+    // glibc opens folders too; reading one would fail later.
+    struct stat st{};
+    if (fstat(fileno(f), &st) != 0 || !S_ISREG(st.st_mode)) {
+        std::fclose(f);
+        return nullptr;
+    }
+    return f;
+}
+
+std::string AnsiRoundTrip(const char* bytes, std::size_t length) {
+    return std::string(bytes, length);
+}
+
+}  // namespace os

@@ -1,0 +1,118 @@
+// Win32 side of the operating-system layer.
+#include <windows.h>
+#include <mbstring.h>
+
+#include <vector>
+
+#include "os.h"
+
+namespace os {
+
+const char* const kSdkFileName = "termb.dll";
+const char kSeparator = '\\';
+
+bool ModulePath(ModuleHandle self, char* buf, std::size_t size) {
+    SetLastError(ERROR_SUCCESS);
+    DWORD n = GetModuleFileNameA(static_cast<HMODULE>(self), buf, static_cast<DWORD>(size));
+    // A path that fills the buffer was cut.
+    return n != 0 && n < size && GetLastError() != ERROR_INSUFFICIENT_BUFFER;
+}
+
+const char* LastSeparator(const char* path) {
+    const unsigned char* p = _mbsrchr(reinterpret_cast<const unsigned char*>(path), '\\');
+    return reinterpret_cast<const char*>(p);
+}
+
+ModuleHandle LoadLibraryAt(const char* path) {
+    return LoadLibraryExA(path, nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+}
+
+void* FindSymbol(ModuleHandle lib, const char* name) {
+    return reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(lib), name));
+}
+
+void UnloadLibrary(ModuleHandle lib) {
+    FreeLibrary(static_cast<HMODULE>(lib));
+}
+
+struct RecursiveLock::Impl {
+    CRITICAL_SECTION cs;
+};
+
+RecursiveLock::RecursiveLock() : m_impl(std::make_unique<Impl>()) {
+    InitializeCriticalSection(&m_impl->cs);
+}
+RecursiveLock::~RecursiveLock() {
+    DeleteCriticalSection(&m_impl->cs);
+}
+void RecursiveLock::lock() {
+    EnterCriticalSection(&m_impl->cs);
+}
+void RecursiveLock::unlock() {
+    LeaveCriticalSection(&m_impl->cs);
+}
+
+struct Thread::Impl {
+    HANDLE handle = nullptr;
+};
+
+namespace {
+struct StartArgs {
+    Thread::Body body;
+    void* arg;
+};
+
+DWORD WINAPI ThreadEntry(LPVOID p) {
+    std::unique_ptr<StartArgs> args(static_cast<StartArgs*>(p));
+    return args->body(args->arg);
+}
+}  // namespace
+
+Thread::Thread() : m_impl(std::make_unique<Impl>()) {}
+Thread::~Thread() {
+    if (m_impl->handle) CloseHandle(m_impl->handle);
+}
+
+bool Thread::Start(Body body, void* arg) {
+    auto args = std::make_unique<StartArgs>(StartArgs{body, arg});
+    HANDLE h = CreateThread(nullptr, 0, ThreadEntry, args.get(), 0, nullptr);
+    if (!h) return false;
+    args.release();  // the thread owns it now
+    m_impl->handle = h;
+    return true;
+}
+
+void Thread::Join() {
+    if (!m_impl->handle) return;
+    WaitForSingleObject(m_impl->handle, INFINITE);
+    CloseHandle(m_impl->handle);
+    m_impl->handle = nullptr;
+}
+
+Thread::operator bool() const {
+    return m_impl->handle != nullptr;
+}
+
+bool PathExists(const char* path) {
+    return GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES;
+}
+
+std::FILE* OpenFileForRead(const char* path) {
+    return std::fopen(path, "rb");
+}
+
+std::string AnsiRoundTrip(const char* bytes, std::size_t length) {
+    if (length == 0) return std::string();
+    int n = static_cast<int>(length);
+    int wide = MultiByteToWideChar(CP_THREAD_ACP, 0, bytes, n, nullptr, 0);
+    if (wide <= 0) return std::string();
+    std::vector<wchar_t> w(static_cast<std::size_t>(wide));
+    MultiByteToWideChar(CP_THREAD_ACP, 0, bytes, n, w.data(), wide);
+    int narrow = WideCharToMultiByte(CP_THREAD_ACP, 0, w.data(), wide, nullptr, 0, nullptr, nullptr);
+    if (narrow <= 0) return std::string();
+    std::string out(static_cast<std::size_t>(narrow), '\0');
+    WideCharToMultiByte(CP_THREAD_ACP, 0, w.data(), wide, &out[0], narrow, nullptr, nullptr);
+    return out;
+}
+
+}  // namespace os

@@ -1,0 +1,100 @@
+// A host's view of the library: a staged folder with recogn, el and the
+// simulated SDK, the SDK's control API and a log file of the test's own.
+#ifndef TESTS_RECOGN_HOST_FIXTURE_H
+#define TESTS_RECOGN_HOST_FIXTURE_H
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "host_lib.h"
+#include "log_capture.h"
+#include "platform_util.h"
+#include "stage.h"
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
+class HostTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        log = std::make_unique<support::LogCapture>(stage.File("test.log"));
+        // Loaded before recogn: recogn then gets the same SDK instance, and
+        // the simulator's settings made here hold for InitIdCard.
+        sdk = support::Library(stage.sdkPath());
+        ASSERT_TRUE(sdk.ok());
+        sim = std::make_unique<support::SimApi>(sdk);
+        ASSERT_TRUE(sim->complete());
+        sim->Reset();
+        recognLib = support::Library(stage.recognPath());
+        ASSERT_TRUE(recognLib.ok());
+        api = std::make_unique<support::RecognApi>(recognLib);
+        ASSERT_TRUE(api->complete());
+    }
+
+    void TearDown() override {
+        if (api) {
+            api->StopIdCardDiscern();
+            api->DeinitIdCard();
+        }
+        api.reset();
+        recognLib.Unload();
+        sim.reset();
+        sdk.Unload();
+        m_el.Unload();
+    }
+
+    // Initialises and forgets the log lines and SDK calls of doing so.
+    void InitQuietly() {
+        ASSERT_EQ(api->InitIdCard(), 0);
+        log->Clear();
+        sim->ClearCallLog();
+    }
+
+    // Size of a bitmap handle from GetIdCardPhoto; false when it is none.
+    bool BitmapSize(int bitmap, int& width, int& height) {
+#ifdef _WIN32
+        BITMAP info{};
+        if (!GetObjectA(reinterpret_cast<HBITMAP>(static_cast<std::intptr_t>(bitmap)), sizeof info, &info)) return false;
+        width = info.bmWidth;
+        height = info.bmHeight;
+        return true;
+#else
+        auto fn = ElLib().Get<int (*)(int, int*, int*, int*)>("elBitmapInfo");
+        return fn && fn(bitmap, &width, &height, nullptr) == 0;
+#endif
+    }
+    void FreeBitmap(int bitmap) {
+#ifdef _WIN32
+        DeleteObject(reinterpret_cast<HBITMAP>(static_cast<std::intptr_t>(bitmap)));
+#else
+        auto fn = ElLib().Get<int (*)(int)>("elDeleteBitmap");
+        ASSERT_TRUE(fn);
+        EXPECT_EQ(fn(bitmap), 0);
+#endif
+    }
+    // The el that the staged recogn uses (the same file, so the same module).
+    const support::Library& ElLib() {
+        if (!m_el.ok()) m_el = support::Library(stage.File(support::LibraryFileName("el")));
+        return m_el;
+    }
+
+    support::Stage stage;
+    std::unique_ptr<support::LogCapture> log;
+    support::Library sdk;
+    std::unique_ptr<support::SimApi> sim;
+    support::Library recognLib;
+    std::unique_ptr<support::RecognApi> api;
+
+private:
+    support::Library m_el;
+};
+
+using Lines = std::vector<std::string>;
+
+#endif

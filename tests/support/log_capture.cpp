@@ -1,0 +1,48 @@
+#include "log_capture.h"
+
+#include <filesystem>
+#include <fstream>
+#include <regex>
+
+#include "platform_util.h"
+
+namespace support {
+
+LogCapture::LogCapture(const std::string& path) : m_path(path) {
+    std::filesystem::remove(std::filesystem::u8path(path));
+    SetEnv("EL_LOG", ToAnsi(path).c_str());
+}
+
+LogCapture::~LogCapture() {
+    SetEnv("EL_LOG", nullptr);
+}
+
+std::vector<std::string> LogCapture::Entries() const {
+    // "2026-12-23 14:20:01.123 INFO 12345 text"
+    static const std::regex line(R"(^\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3} (\S+) \d+ (.*)$)");
+    std::vector<std::string> entries;
+    std::ifstream in(std::filesystem::u8path(m_path), std::ios::binary);
+    std::string text;
+    std::size_t index = 0;
+    while (std::getline(in, text)) {
+        if (!text.empty() && text.back() == '\r') text.pop_back();
+        std::smatch m;
+        std::string entry = std::regex_match(text, m, line) ? m[1].str() + " " + m[2].str() : "BADLINE " + text;
+        if (index++ >= m_skip) entries.push_back(entry);
+    }
+    return entries;
+}
+
+std::vector<std::string> LogCapture::Matching(const std::string& needle) const {
+    std::vector<std::string> out;
+    for (const std::string& e : Entries()) {
+        if (e.find(needle) != std::string::npos) out.push_back(e);
+    }
+    return out;
+}
+
+void LogCapture::Clear() {
+    m_skip += Entries().size();
+}
+
+}  // namespace support

@@ -1,0 +1,102 @@
+#include "stage.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <system_error>
+
+#include "platform_util.h"
+
+#ifdef _WIN32
+#include <process.h>
+#define getpid _getpid
+#else
+#include <unistd.h>
+#endif
+
+namespace fs = std::filesystem;
+
+namespace support {
+
+namespace {
+std::atomic<int> g_counter{0};
+
+fs::path NewTempFolder() {
+    fs::path base = fs::temp_directory_path() / "recogn-tests";
+    fs::path dir = base / (std::to_string(getpid()) + "-" + std::to_string(g_counter++));
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+    fs::create_directories(dir);
+    return dir;
+}
+
+void CopyInto(const fs::path& from, const fs::path& to) {
+    std::error_code ec;
+    fs::copy_file(from, to, fs::copy_options::overwrite_existing, ec);
+    if (ec) ADD_FAILURE() << "copy " << from.u8string() << " -> " << to.u8string() << ": " << ec.message();
+}
+}  // namespace
+
+std::string Stage::Sep() {
+    return kWindows ? "\\" : "/";
+}
+
+Stage::Stage(const StageOptions& options) {
+    fs::path root = NewTempFolder();
+    m_root = root.u8string();
+    fs::path dir = options.subdir.empty() ? root : root / fs::u8path(options.subdir);
+    if (options.dirLength) {
+        std::size_t length = ToAnsi(dir.u8string()).size();
+        EXPECT_LT(length + 2, options.dirLength) << "temporary folder too long for the test";
+        while (length + 1 < options.dirLength) {
+            std::size_t part = std::min<std::size_t>(options.dirLength - length - 1, 200);
+            dir /= std::string(part, 'd');
+            length += part + 1;
+        }
+    }
+    fs::create_directories(dir);
+    m_dir = dir.u8string();
+    m_recognName = options.recognName.empty() ? LibraryFileName("recogn") : options.recognName;
+
+    fs::path bin = fs::u8path(BinDir());
+    CopyInto(bin / LibraryFileName("recogn"), dir / fs::u8path(m_recognName));
+    CopyInto(bin / LibraryFileName("el"), dir / LibraryFileName("el"));
+    if (options.withSdk) {
+        fs::path sdkFrom = options.sdkVariant.empty() ? bin : bin / "variants" / options.sdkVariant;
+        CopyInto(sdkFrom / LibraryFileName("termb"), dir / LibraryFileName("termb"));
+    }
+    if (!options.scenario.empty()) WriteFile(File("termb-sim.json"), options.scenario);
+}
+
+Stage::~Stage() {
+    std::error_code ec;
+    fs::remove_all(fs::u8path(m_root), ec);
+}
+
+std::string Stage::sdkPath() const {
+    return File(LibraryFileName("termb"));
+}
+
+TempDir::TempDir() : m_path(NewTempFolder().u8string()) {}
+
+TempDir::~TempDir() {
+    std::error_code ec;
+    fs::remove_all(fs::u8path(m_path), ec);
+}
+
+void WriteFile(const std::string& path, const std::string& bytes) {
+    std::ofstream out(fs::u8path(path), std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    if (!out) ADD_FAILURE() << "cannot write " << path;
+}
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(fs::u8path(path), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+}  // namespace support

@@ -1,0 +1,66 @@
+// A fresh folder holding copies of the built libraries, laid out as on a
+// host's machine: recogn, el and (unless left out) the SDK side by side.
+#ifndef TESTS_SUPPORT_STAGE_H
+#define TESTS_SUPPORT_STAGE_H
+
+#include <string>
+
+namespace support {
+
+struct StageOptions {
+    // "" for the full simulated SDK, else a variant folder such as
+    // "no_getCardType" (bin/variants/<name>/).
+    std::string sdkVariant;
+    bool withSdk = true;
+    // File name of the recogn copy (UTF-8), default the system's name.
+    std::string recognName;
+    // Written as termb-sim.json beside the SDK when not empty.
+    std::string scenario;
+    // Extra path component(s) under the stage's root folder (UTF-8).
+    std::string subdir;
+    // When not 0, folders of 'd's are added until the stage folder's path
+    // has exactly this many bytes in the ANSI code page.
+    std::size_t dirLength = 0;
+};
+
+class Stage {
+public:
+    explicit Stage(const StageOptions& options = {});
+    ~Stage();
+    Stage(const Stage&) = delete;
+    Stage& operator=(const Stage&) = delete;
+
+    // All UTF-8.
+    const std::string& dir() const { return m_dir; }
+    std::string recognPath() const { return m_dir + Sep() + m_recognName; }
+    std::string sdkPath() const;
+    std::string File(const std::string& name) const { return m_dir + Sep() + name; }
+    static std::string Sep();
+
+private:
+    std::string m_root;
+    std::string m_dir;
+    std::string m_recognName;
+};
+
+// A new empty folder under the system's temporary folder, removed by
+// the destructor.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const std::string& path() const { return m_path; }  // UTF-8, no trailing separator
+
+private:
+    std::string m_path;
+};
+
+// Writes bytes to a file (UTF-8 path).
+void WriteFile(const std::string& path, const std::string& bytes);
+std::string ReadFile(const std::string& path);
+
+}  // namespace support
+
+#endif
