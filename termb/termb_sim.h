@@ -73,6 +73,25 @@ TERMB_SIM_EXPORT int TERMB_SIM_CALL simGetTempDir(char* buf, int size);
  * CloseComm calls. */
 TERMB_SIM_EXPORT int TERMB_SIM_CALL simPortOpenCount(void);
 
+/* Added for timeline tests and for finding out why a scenario was not
+ * taken. */
+
+/* Stops the timeline's clock at ms milliseconds after the reset (or load),
+ * so the card lying on the reader is the one of that moment; later calls
+ * may move it anywhere. -1 lets the clock run on in real time from where it
+ * stands. 0, or -1 for any other negative ms. */
+TERMB_SIM_EXPORT int TERMB_SIM_CALL simSetClock(int ms);
+
+/* Where the scenario in force came from: "default", "env <path>" (named by
+ * TERMB_SIM_SCENARIO), "file <path>" (termb-sim.json beside the library) or
+ * "simLoadScenario". Same contract as simGetCallLog. */
+TERMB_SIM_EXPORT int TERMB_SIM_CALL simGetScenarioSource(char* buf, int size);
+
+/* Why the last scenario file or text was refused (empty when none was):
+ * the file and what is wrong with it, for instance
+ * "cards[0].sexCode: expected an integer". Same contract as simGetCallLog. */
+TERMB_SIM_EXPORT int TERMB_SIM_CALL simGetLastError(char* buf, int size);
+
 #ifdef __cplusplus
 }
 #endif

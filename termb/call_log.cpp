@@ -1,0 +1,21 @@
+#include "call_log.h"
+
+namespace termb {
+
+void CallLog::add(Entry e, std::optional<int> arg) {
+    std::string line(entryName(e));
+    if (arg) line += "(" + std::to_string(*arg) + ")";
+    if (m_lines.size() == kCallLogLines) m_lines.pop_front();
+    m_lines.push_back(std::move(line));
+}
+
+std::string CallLog::text() const {
+    std::string out;
+    for (const std::string& line : m_lines) {
+        out += line;
+        out += '\n';
+    }
+    return out;
+}
+
+}  // namespace termb

@@ -1,0 +1,29 @@
+// The calls made to the SDK entry points, for tests to check; keeps only
+// the last kCallLogLines calls so that long runs stay small.
+#ifndef TERMB_CALL_LOG_H
+#define TERMB_CALL_LOG_H
+
+#include <cstddef>
+#include <deque>
+#include <optional>
+#include <string>
+
+#include "entries.h"
+
+namespace termb {
+
+inline constexpr std::size_t kCallLogLines = 100000;
+
+class CallLog {
+public:
+    void add(Entry e, std::optional<int> arg);
+    void clear() { m_lines.clear(); }
+    std::string text() const;  // one line per call, each ending in '\n'
+
+private:
+    std::deque<std::string> m_lines;
+};
+
+}  // namespace termb
+
+#endif

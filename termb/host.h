@@ -1,0 +1,44 @@
+// What the simulator needs from the operating system: files, folders, the
+// environment and the text encoding its host programs expect.
+#ifndef TERMB_HOST_H
+#define TERMB_HOST_H
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace termb::host {
+
+#ifdef _WIN32
+inline constexpr char kSeparator = '\\';
+#else
+inline constexpr char kSeparator = '/';
+#endif
+
+bool isSeparator(char c);
+
+// Paths below are in the host's own encoding (ANSI on Windows).
+std::string envVar(const char* name);  // empty when unset
+std::string moduleDir();               // folder of this library, with separator
+std::string systemTempDir();           // with separator
+unsigned long processId();
+
+bool makeDirs(const std::string& path);
+bool writeFile(const std::string& path, const std::vector<unsigned char>& data);
+std::optional<std::string> readFile(const std::string& path);
+void removeFile(const std::string& path);
+void removeDir(const std::string& path);  // only when empty
+
+// Scenario text (UTF-8) as the text getters serve it: code page 936 on
+// Windows, UTF-8 elsewhere.
+std::string textFromUtf8(const std::string& utf8);
+// A UTF-8 path from the scenario as a host path.
+std::string pathFromUtf8(const std::string& utf8);
+// Byte length of the character that starts at text[pos] (served encoding).
+std::size_t charLength(std::string_view text, std::size_t pos);
+
+}  // namespace termb::host
+
+#endif

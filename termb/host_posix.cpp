@@ -1,0 +1,80 @@
+#include <dlfcn.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "host.h"
+
+namespace termb::host {
+namespace {
+const int kAnchor = 0;  // an address inside this library, for dladdr
+}
+
+bool isSeparator(char c) { return c == '/'; }
+
+std::string envVar(const char* name) {
+    const char* v = std::getenv(name);
+    return v ? v : "";
+}
+
+std::string moduleDir() {
+    Dl_info info{};
+    if (!dladdr(&kAnchor, &info) || !info.dli_fname) return "";
+    std::string path = info.dli_fname;
+    auto slash = path.rfind('/');
+    return slash == std::string::npos ? "./" : path.substr(0, slash + 1);
+}
+
+std::string systemTempDir() {
+    std::string dir = envVar("TMPDIR");
+    if (dir.empty()) dir = "/tmp";
+    if (dir.back() != '/') dir += '/';
+    return dir;
+}
+
+unsigned long processId() { return static_cast<unsigned long>(getpid()); }
+
+bool makeDirs(const std::string& path) {
+    for (std::size_t pos = 1; pos <= path.size(); ++pos) {
+        if (pos != path.size() && path[pos] != '/') continue;
+        std::string part = path.substr(0, pos);
+        if (mkdir(part.c_str(), 0755) != 0 && errno != EEXIST) return false;
+    }
+    struct stat st {};
+    return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool writeFile(const std::string& path, const std::vector<unsigned char>& data) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
+    return static_cast<bool>(out.flush());
+}
+
+std::optional<std::string> readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+void removeFile(const std::string& path) { std::remove(path.c_str()); }
+
+void removeDir(const std::string& path) { rmdir(path.c_str()); }
+
+std::string textFromUtf8(const std::string& utf8) { return utf8; }
+
+std::string pathFromUtf8(const std::string& utf8) { return utf8; }
+
+std::size_t charLength(std::string_view text, std::size_t pos) {
+    auto lead = static_cast<unsigned char>(text[pos]);
+    std::size_t len = lead < 0xC0 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+    return len <= text.size() - pos ? len : text.size() - pos;
+}
+
+}  // namespace termb::host

@@ -1,0 +1,116 @@
+#include <windows.h>
+
+#include "host.h"
+
+namespace termb::host {
+namespace {
+
+const int kAnchor = 0;  // an address inside this DLL, for GetModuleHandleExA
+constexpr UINT kTextCodePage = 936;
+
+// A handle closed when it goes out of scope.
+struct File {
+    HANDLE h;
+    ~File() {
+        if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
+    }
+};
+
+std::wstring wide(const std::string& text, UINT codePage) {
+    int n = MultiByteToWideChar(codePage, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+    std::wstring out(static_cast<std::size_t>(n), L'\0');
+    MultiByteToWideChar(codePage, 0, text.data(), static_cast<int>(text.size()), out.data(), n);
+    return out;
+}
+
+std::string narrow(const std::wstring& text, UINT codePage) {
+    int n = WideCharToMultiByte(codePage, 0, text.data(), static_cast<int>(text.size()), nullptr, 0,
+                                nullptr, nullptr);
+    std::string out(static_cast<std::size_t>(n), '\0');
+    WideCharToMultiByte(codePage, 0, text.data(), static_cast<int>(text.size()), out.data(), n,
+                        nullptr, nullptr);
+    return out;
+}
+
+}  // namespace
+
+bool isSeparator(char c) { return c == '\\' || c == '/'; }
+
+std::string envVar(const char* name) {
+    char buf[MAX_PATH * 4];
+    DWORD n = GetEnvironmentVariableA(name, buf, sizeof buf);
+    return n > 0 && n < sizeof buf ? std::string(buf, n) : std::string();
+}
+
+std::string moduleDir() {
+    HMODULE self = nullptr;
+    if (!GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS |
+                                GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                            reinterpret_cast<LPCSTR>(&kAnchor), &self)) {
+        return "";
+    }
+    char buf[MAX_PATH * 4];
+    DWORD n = GetModuleFileNameA(self, buf, sizeof buf);
+    if (n == 0 || n >= sizeof buf) return "";
+    std::string path(buf, n);
+    auto sep = path.find_last_of("\\/");
+    return sep == std::string::npos ? ".\\" : path.substr(0, sep + 1);
+}
+
+std::string systemTempDir() {
+    char buf[MAX_PATH + 1];
+    DWORD n = GetTempPathA(sizeof buf, buf);
+    std::string dir = n > 0 && n < sizeof buf ? std::string(buf, n) : std::string("C:\\");
+    if (!isSeparator(dir.back())) dir += '\\';
+    return dir;
+}
+
+unsigned long processId() { return GetCurrentProcessId(); }
+
+bool makeDirs(const std::string& path) {
+    for (std::size_t pos = 0; pos <= path.size(); ++pos) {
+        if (pos != path.size() && !isSeparator(path[pos])) continue;
+        std::string part = path.substr(0, pos);
+        if (part.empty() || part.back() == ':') continue;  // root or drive
+        CreateDirectoryA(part.c_str(), nullptr);
+    }
+    DWORD attr = GetFileAttributesA(path.c_str());
+    return attr != INVALID_FILE_ATTRIBUTES && (attr & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+bool writeFile(const std::string& path, const std::vector<unsigned char>& data) {
+    File f{CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
+                       nullptr)};
+    if (f.h == INVALID_HANDLE_VALUE) return false;
+    DWORD written = 0;
+    return WriteFile(f.h, data.data(), static_cast<DWORD>(data.size()), &written, nullptr) &&
+           written == data.size();
+}
+
+std::optional<std::string> readFile(const std::string& path) {
+    File f{CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                       FILE_ATTRIBUTE_NORMAL, nullptr)};
+    if (f.h == INVALID_HANDLE_VALUE) return std::nullopt;
+    std::string text;
+    char chunk[4096];
+    DWORD got = 0;
+    while (ReadFile(f.h, chunk, sizeof chunk, &got, nullptr) && got > 0) text.append(chunk, got);
+    return text;
+}
+
+void removeFile(const std::string& path) { DeleteFileA(path.c_str()); }
+
+void removeDir(const std::string& path) { RemoveDirectoryA(path.c_str()); }
+
+std::string textFromUtf8(const std::string& utf8) {
+    return narrow(wide(utf8, CP_UTF8), kTextCodePage);
+}
+
+std::string pathFromUtf8(const std::string& utf8) { return narrow(wide(utf8, CP_UTF8), CP_ACP); }
+
+std::size_t charLength(std::string_view text, std::size_t pos) {
+    bool lead = IsDBCSLeadByteEx(kTextCodePage, static_cast<BYTE>(text[pos]));
+    return lead && pos + 1 < text.size() ? 2 : 1;
+}
+
+}  // namespace termb::host

@@ -1,0 +1,24 @@
+#include "reader_plan.h"
+
+namespace termb {
+
+Presence presenceAt(const ReaderPlan& plan, std::int64_t elapsedMs) {
+    const auto count = static_cast<std::int64_t>(plan.steps.size());
+    std::int64_t total = 0;
+    for (const Step& s : plan.steps) total += s.ms;
+
+    std::int64_t round = 0;
+    std::int64_t t = elapsedMs < 0 ? 0 : elapsedMs;
+    if (plan.loop && total > 0) {
+        round = t / total;
+        t %= total;
+    }
+    std::int64_t end = 0;
+    for (std::int64_t i = 0; i < count; ++i) {
+        end += plan.steps[static_cast<std::size_t>(i)].ms;
+        if (t < end) return {plan.steps[static_cast<std::size_t>(i)].card, round * count + i};
+    }
+    return {plan.steps.back().card, count - 1};
+}
+
+}  // namespace termb

@@ -1,0 +1,107 @@
+// Where the scenario comes from when the SDK is loaded: TERMB_SIM_SCENARIO,
+// else termb-sim.json beside the library, else the built-in one; and the
+// scenarios simLoadScenario refuses.
+#include "files.h"
+#include "fixtures.h"
+
+namespace termb_test {
+namespace {
+
+const std::string kEnvScenario = R"({"samId": "from-env", "cards": [{"type": 2}]})";
+const std::string kBesideScenario = R"({"samId": "from-beside", "cards": [{"type": 3}]})";
+const std::string kBroken = R"({"samId": "broken", "cards": [)";
+
+struct Origin {
+    const char* name;
+    std::string envFile;     // written and named by TERMB_SIM_SCENARIO; "-": named, missing
+    std::string besideFile;  // termb-sim.json beside the library copy
+    std::string source;      // how simGetScenarioSource starts
+    std::string samId;
+    int cardType;
+    bool refused;  // simGetLastError names the file
+};
+
+TEST(ScenarioOrigin, EnvThenBesideThenBuiltIn) {
+    const Origin cases[] = {
+        {"env file", kEnvScenario, "", "env ", "from-env", 2, false},
+        {"beside the library", "", kBesideScenario, "file ", "from-beside", 3, false},
+        {"env before beside", kEnvScenario, kBesideScenario, "env ", "from-env", 2, false},
+        {"built-in", "", "", "default", kDefaultSamId, 1, false},
+        {"broken env file", kBroken, kBesideScenario, "default", kDefaultSamId, 1, true},
+        {"missing env file", "-", kBesideScenario, "default", kDefaultSamId, 1, true},
+        {"broken beside", "", kBroken, "default", kDefaultSamId, 1, true},
+        {"not a scenario", "", R"({"cards": [{"name": "no type"}]})", "default", kDefaultSamId, 1, true},
+    };
+    for (const Origin& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchDir files, libDir;
+        const std::string lib = libDir.file(libraryFileName());
+        copyFile(binDir() + libraryFileName(), lib);
+        if (!c.besideFile.empty()) writeText(libDir.file("termb-sim.json"), c.besideFile);
+        const std::string envPath = files.file("scenario.json");
+        if (!c.envFile.empty() && c.envFile != "-") writeText(envPath, c.envFile);
+        std::optional<EnvVar> env;
+        if (!c.envFile.empty()) env.emplace("TERMB_SIM_SCENARIO", envPath);
+
+        Termb copy(lib);
+        ASSERT_NE(sdk().simReset, copy.simReset) << "not a library of its own";
+        EXPECT_EQ(0u, copy.scenarioSource().find(c.source)) << copy.scenarioSource();
+        const std::string refusedFile = c.envFile.empty() ? "termb-sim.json" : "scenario.json";
+        EXPECT_EQ(c.refused, copy.lastError().find(refusedFile) != std::string::npos)
+            << copy.lastError();
+        ASSERT_EQ(1, copy.InitCommExt());
+        char sam[128];
+        EXPECT_EQ(1, copy.GetSAMID(sam));
+        EXPECT_EQ(c.samId, sam);
+        EXPECT_EQ(1, copy.Read_Content(2));
+        EXPECT_EQ(c.cardType, copy.getCardType());
+        EXPECT_EQ(1, copy.GetTempDir(sam, sizeof sam));
+        if (c.cardType == 1) {
+            EXPECT_TRUE(validIdNumber(Termb::text(copy.getIDNum)));
+            EXPECT_EQ(1, copy.Authenticate()) << "the built-in card lies on the reader";
+        }
+        copy.CloseComm();
+    }
+}
+
+using ScenarioText = TermbTest;
+
+TEST_F(ScenarioText, RefusedScenariosLeaveThePreviousInForce) {
+    const struct {
+        const char* json;
+        const char* where;  // in simGetLastError
+    } cases[] = {
+        {"{", "parse"},
+        {"[]", "scenario"},
+        {R"({"cards": [{"type": "1"}]})", "cards[0].type"},
+        {R"({"cards": [{"type": 1, "sexCode": "1"}]})", "cards[0].sexCode"},
+        {R"({"cards": [{"type": 1, "nmae": "x"}]})", "cards[0].nmae"},
+        {R"({"cards": [{"type": 1, "photo": {"background": "blue"}}]})", "cards[0].photo.background"},
+        {R"({"cards": [{"type": 1, "fingerprint": -1}]})", "cards[0].fingerprint"},
+        {R"({"cards": [{"type": 1}], "reader": 1})", "reader"},
+        {R"({"reader": {"timeline": [{"card": null}]}})", "reader.timeline[0]"},
+        {R"({"reader": {"timeline": [{"ms": 0}], "loop": true}})", "reader.loop"},
+        {R"({"results": {"ReadCard": 1}})", "results.ReadCard"},
+        {R"({"delays": {"Authenticate": -5}})", "delays.Authenticate"},
+        {R"({"port": "broken"})", "port"},
+    };
+    open();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.json);
+        EXPECT_EQ(-1, t.simLoadScenario(c.json));
+        EXPECT_NE(std::string::npos, t.lastError().find(c.where)) << t.lastError();
+        EXPECT_EQ(1, t.simPortOpenCount()) << "no reset";
+    }
+    EXPECT_EQ(-1, t.simLoadScenario(nullptr));
+    ASSERT_EQ(1, t.Read_Content(2));
+    EXPECT_EQ(1, t.getCardType()) << "the previous scenario is still in force";
+    EXPECT_EQ("simLoadScenario", t.scenarioSource());
+
+    load(R"({"_note": "comments start with an underscore", "cards": []})");
+    EXPECT_EQ("", t.lastError());
+    open();
+    EXPECT_EQ(0, t.Read_Content(2)) << "no cards: the reader is empty";
+}
+
+}  // namespace
+}  // namespace termb_test
