@@ -1,0 +1,15 @@
+// elLoadImage and elReleaseImage.
+#include "image_registry.h"
+#include "recogn/platform/el_api.h"
+
+extern "C" EL_EXPORT void* EL_CALL elLoadImage(const char* path, int /*flags*/) {
+    try {
+        return el::registerImage(el::decodeImageFile(path));
+    } catch (...) {
+        return nullptr;  // out of memory
+    }
+}
+
+extern "C" EL_EXPORT void EL_CALL elReleaseImage(void* image) {
+    el::releaseImage(image);
+}
