@@ -1,0 +1,187 @@
+// elLoadImage, elCreateDDB, elReleaseImage.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "bitmap_view.h"
+#include "image_files.h"
+#include "recogn/platform/el_api.h"
+#include "scratch.h"
+
+namespace {
+
+struct ImageRelease {
+    void operator()(void* image) const noexcept { elReleaseImage(image); }
+};
+using ImagePtr = std::unique_ptr<void, ImageRelease>;
+
+class ImageTest : public ::testing::Test {
+protected:
+    // Writes the bytes to a file of that name and loads it.
+    ImagePtr load(const std::string& name, const std::string& bytes) {
+        const std::string path = dir.path(name);
+        writeFile(path, bytes);
+        return ImagePtr(elLoadImage(path.c_str(), 0));
+    }
+
+    // Makes a bitmap of the image and reads it back; the bitmap is deleted.
+    std::optional<BitmapView> bitmapOf(void* image) {
+        void* bitmap = elCreateDDB(image, 0);
+        if (!bitmap) {
+            return std::nullopt;
+        }
+        auto view = viewBitmap(bitmap);
+        EXPECT_TRUE(deleteBitmap(bitmap));
+        return view;
+    }
+
+    ScratchDir dir;
+};
+
+// Counts the pixels that differ from the picture by more than the tolerance.
+int differingPixels(const BitmapView& view, const Picture& p, int tolerance) {
+    int bad = 0;
+    for (int y = 0; y < p.height; ++y) {
+        for (int x = 0; x < p.width; ++x) {
+            const Rgb want = p.at(x, y), got = view.at(x, y);
+            if (std::abs(want.r - got.r) > tolerance || std::abs(want.g - got.g) > tolerance ||
+                std::abs(want.b - got.b) > tolerance) {
+                ++bad;
+            }
+        }
+    }
+    return bad;
+}
+
+TEST_F(ImageTest, PhotoBecomesBitmapOfSameSizeAndColours) {
+    struct Case {
+        const char* name;
+        Picture picture;
+        std::string (*file)(const Picture&);
+        int tolerance;  // per channel: JPEG is lossy
+    };
+    const Picture odd{5, 3, std::nullopt};  // 15-byte rows: other padding than the photo's
+    const Picture flat{kPhoto.width, kPhoto.height, Rgb{200, 40, 90}};
+    const std::vector<Case> cases = {
+        {"photo.bmp", kPhoto, bmpFile, 0},
+        {"odd.bmp", odd, bmpFile, 0},
+        {"photo.png", kPhoto, pngFile, 0},
+        {"flat.jpg", flat, jpegFile, 4},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ImagePtr image = load(c.name, c.file(c.picture));
+        ASSERT_TRUE(image);
+        const auto view = bitmapOf(image.get());
+        ASSERT_TRUE(view);
+        EXPECT_EQ(view->width, c.picture.width);
+        EXPECT_EQ(view->height, c.picture.height);
+        EXPECT_EQ(differingPixels(*view, c.picture, c.tolerance), 0);
+    }
+}
+
+TEST_F(ImageTest, TruncatedFilesAreRefused) {
+    const std::string bmp = bmpFile(kPhoto);
+    const std::string png = pngFile(kPhoto);
+    const std::string jpg = jpegFile(kPhoto);
+    struct Case {
+        const char* name;
+        std::string bytes;
+    };
+    const std::vector<Case> cases = {
+        {"header-only.bmp", bmp.substr(0, 54)},
+        {"half.bmp", bmp.substr(0, bmp.size() / 2)},
+        {"last-row-short.bmp", bmp.substr(0, bmp.size() - 100)},  // decoder would pad with black
+        {"half.png", png.substr(0, png.size() / 2)},
+        {"no-end.png", png.substr(0, png.size() - 12)},
+        {"half.jpg", jpg.substr(0, jpg.size() / 2)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_FALSE(load(c.name, c.bytes));
+    }
+}
+
+TEST_F(ImageTest, MissingCorruptAndOversizedFilesAreRefused) {
+    std::string garbage;
+    unsigned seed = 12345;
+    for (int i = 0; i < 4096; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        garbage += static_cast<char>(seed >> 24);
+    }
+    struct Case {
+        const char* name;
+        std::string bytes;
+    };
+    const std::vector<Case> cases = {
+        {"empty.bmp", ""},
+        {"garbage.bmp", garbage},
+        {"bm-garbage.bmp", "BM" + garbage},
+        {"text.png", "this is not an image\n"},
+        {"huge.bmp", bmpHeader(100000, 100000) + garbage},
+        {"too-wide.bmp", bmpHeader(16385, 1) + std::string(16385 * 3 + 1, '\x7f')},
+        {"too-many-pixels.bmp", bmpHeader(8193, 8193) + garbage},  // each side fits, area does not
+        {"zero-width.bmp", bmpHeader(0, 10) + garbage},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_FALSE(load(c.name, c.bytes));
+    }
+    EXPECT_FALSE(elLoadImage(dir.path("missing.bmp").c_str(), 0));
+    EXPECT_FALSE(elLoadImage(dir.path("").c_str(), 0));  // the directory itself
+    EXPECT_FALSE(elLoadImage(nullptr, 0));
+}
+
+TEST_F(ImageTest, TopDownBmpKeepsRowOrder) {
+    // A negative height stores the top row first.
+    std::string bmp = bmpHeader(kPhoto.width, -kPhoto.height);
+    const std::string bottomUp = bmpFile(kPhoto);
+    const std::size_t stride = (kPhoto.width * 3 + 3) & ~3u;
+    for (int y = 0; y < kPhoto.height; ++y) {
+        bmp += bottomUp.substr(54 + (kPhoto.height - 1 - y) * stride, stride);
+    }
+    ImagePtr image = load("top-down.bmp", bmp);
+    ASSERT_TRUE(image);
+    const auto view = bitmapOf(image.get());
+    ASSERT_TRUE(view);
+    EXPECT_EQ(differingPixels(*view, kPhoto, 0), 0);
+}
+
+TEST_F(ImageTest, AnsiPathIsOpened) {
+    // GBK bytes; 0x95 0x5C ends in the byte of '\'.
+    ImagePtr image = load("\xD5\xD5\xC6\xAC\x95\x5C.bmp", bmpFile(kPhoto));
+    ASSERT_TRUE(image);
+    const auto view = bitmapOf(image.get());
+    ASSERT_TRUE(view);
+    EXPECT_EQ(view->width, kPhoto.width);
+}
+
+TEST_F(ImageTest, NullReleasedAndForeignImagesAreRefused) {
+    EXPECT_FALSE(elCreateDDB(nullptr, 0));
+    elReleaseImage(nullptr);
+
+    int notAnImage = 0;
+    EXPECT_FALSE(elCreateDDB(&notAnImage, 0));
+    elReleaseImage(&notAnImage);
+
+    const std::string path = dir.path("photo.bmp");
+    writeFile(path, bmpFile(kPhoto));
+    void* image = elLoadImage(path.c_str(), 0);
+    ASSERT_TRUE(image);
+    void* bitmap = elCreateDDB(image, 0);
+    ASSERT_TRUE(bitmap);
+    elReleaseImage(image);
+    EXPECT_FALSE(elCreateDDB(image, 0));
+    elReleaseImage(image);  // twice: ignored
+
+    // The bitmap does not depend on the image it came from.
+    const auto view = viewBitmap(bitmap);
+    ASSERT_TRUE(view);
+    EXPECT_EQ(differingPixels(*view, kPhoto, 0), 0);
+    EXPECT_TRUE(deleteBitmap(bitmap));
+}
+
+}  // namespace
