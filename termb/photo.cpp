@@ -3,12 +3,8 @@
 #include <array>
 #include <cstdint>
 
+#include "jpeg.h"
 #include "seed.h"
-
-#define STB_IMAGE_WRITE_STATIC
-#define STB_IMAGE_WRITE_IMPLEMENTATION
-#define STBI_WRITE_NO_STDIO
-#include <stb/stb_image_write.h>
 
 namespace termb {
 namespace {
@@ -64,12 +60,6 @@ void putLe(std::vector<unsigned char>& out, std::uint32_t v, int bytes) {
     for (int i = 0; i < bytes; ++i) out.push_back(static_cast<unsigned char>(v >> (8 * i)));
 }
 
-void appendJpeg(void* context, void* data, int size) {
-    auto* out = static_cast<std::vector<unsigned char>*>(context);
-    auto* bytes = static_cast<unsigned char*>(data);
-    out->insert(out->end(), bytes, bytes + size);
-}
-
 }  // namespace
 
 std::vector<unsigned char> photoBmp(const Photo& photo) {
@@ -116,9 +106,7 @@ std::vector<unsigned char> photoJpeg(const Photo& photo) {
             pixels.insert(pixels.end(), {p.r, p.g, p.b});
         }
     }
-    std::vector<unsigned char> out;
-    stbi_write_jpg_to_func(appendJpeg, &out, kPhotoWidth, kPhotoHeight, 3, pixels.data(), 90);
-    return out;
+    return encodeJpeg(pixels, kPhotoWidth, kPhotoHeight);
 }
 
 }  // namespace termb
