@@ -45,21 +45,38 @@ std::string ScratchDir::file(const std::string& name) const {
     return (fs::path(m_path) / name).string();
 }
 
-EnvVar::EnvVar(const char* name, const std::string& value) : m_name(name) {
+namespace {
+void setEnv(const std::string& name, const std::optional<std::string>& value) {
 #ifdef _WIN32
-    SetEnvironmentVariableA(name, value.c_str());
+    SetEnvironmentVariableA(name.c_str(), value ? value->c_str() : nullptr);
 #else
-    setenv(name, value.c_str(), 1);
+    if (value) {
+        setenv(name.c_str(), value->c_str(), 1);
+    } else {
+        unsetenv(name.c_str());
+    }
 #endif
 }
 
-EnvVar::~EnvVar() {
+std::optional<std::string> getEnv(const std::string& name) {
 #ifdef _WIN32
-    SetEnvironmentVariableA(m_name.c_str(), nullptr);
+    char buf[32768];
+    DWORD n = GetEnvironmentVariableA(name.c_str(), buf, sizeof buf);
+    if (n == 0 || n >= sizeof buf) return std::nullopt;
+    return std::string(buf, n);
 #else
-    unsetenv(m_name.c_str());
+    const char* v = std::getenv(name.c_str());
+    return v ? std::optional<std::string>(v) : std::nullopt;
 #endif
 }
+}  // namespace
+
+EnvVar::EnvVar(const char* name, const std::optional<std::string>& value)
+    : m_name(name), m_previous(getEnv(name)) {
+    setEnv(m_name, value);
+}
+
+EnvVar::~EnvVar() { setEnv(m_name, m_previous); }
 
 std::optional<std::vector<unsigned char>> readBytes(const std::string& path) {
     std::ifstream in(path, std::ios::binary);

@@ -23,16 +23,18 @@ private:
     std::string m_path;
 };
 
-// Sets a variable of this process's environment; unset again when destroyed.
+// Sets (nullopt: removes) a variable of this process's environment; puts
+// back what was there when destroyed.
 class EnvVar {
 public:
-    EnvVar(const char* name, const std::string& value);
+    EnvVar(const char* name, const std::optional<std::string>& value);
     ~EnvVar();
     EnvVar(const EnvVar&) = delete;
     EnvVar& operator=(const EnvVar&) = delete;
 
 private:
     std::string m_name;
+    std::optional<std::string> m_previous;
 };
 
 std::optional<std::vector<unsigned char>> readBytes(const std::string& path);

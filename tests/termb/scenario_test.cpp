@@ -40,8 +40,8 @@ TEST(ScenarioOrigin, EnvThenBesideThenBuiltIn) {
         if (!c.besideFile.empty()) writeText(libDir.file("termb-sim.json"), c.besideFile);
         const std::string envPath = files.file("scenario.json");
         if (!c.envFile.empty() && c.envFile != "-") writeText(envPath, c.envFile);
-        std::optional<EnvVar> env;
-        if (!c.envFile.empty()) env.emplace("TERMB_SIM_SCENARIO", envPath);
+        EnvVar env("TERMB_SIM_SCENARIO",
+                   c.envFile.empty() ? std::nullopt : std::optional<std::string>(envPath));
 
         Termb copy(lib);
         ASSERT_NE(sdk().simReset, copy.simReset) << "not a library of its own";
