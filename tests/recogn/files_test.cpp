@@ -20,6 +20,7 @@ protected:
         ASSERT_FALSE(tempDir.empty());
         // Each test begins with no files from an earlier one.
         std::error_code ec;
+        fs::create_directories(fs::u8path(tempDir), ec);
         fs::remove_all(fs::u8path(tempDir + "zp.bmp"), ec);
         fs::remove_all(fs::u8path(tempDir + "FP.DAT"), ec);
     }

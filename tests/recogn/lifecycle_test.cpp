@@ -193,13 +193,14 @@ TEST_F(StagedTest, SdkPathTooLongFailsWithoutOverrun) {
     // The library's own path fits in 260 bytes, the SDK's beside it not.
     const std::string shortName = support::kWindows ? "r.dll" : "r.so";
     const std::size_t sdkNameLength = support::LibraryFileName("termb").size();
+    support::TempDir logDir;
     for (std::size_t extra : {0u, 1u, 3u}) {
         StageOptions options;
         options.recognName = shortName;
         options.dirLength = 260 - 1 - sdkNameLength + extra;  // dir + sep + name + NUL = 260 + extra
         SCOPED_TRACE(options.dirLength);
         Stage stage(options);
-        support::LogCapture log(stage.File("test.log"));
+        support::LogCapture log(logDir.path() + Stage::Sep() + "test.log");  // a path that fits
         Host host(stage);
         ASSERT_TRUE(host.api.complete());
         EXPECT_EQ(host.api.InitIdCard(), -1);

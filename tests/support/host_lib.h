@@ -3,6 +3,7 @@
 #define TESTS_SUPPORT_HOST_LIB_H
 
 #include <string>
+#include <vector>
 
 #include "recogn/recogn.h"
 #include "termb/termb_sim.h"
