@@ -3,16 +3,15 @@
 // result (simSetResult) replaces the work of the plain entry points; the
 // text entry points still write their text and only return the forced int.
 #include <chrono>
-#include <exception>
 #include <thread>
 #include <type_traits>
 
 #include "../recogn/platform/termb_api.h"
+#include "card_data.h"
 #include "host.h"
+#include "photo.h"
 #include "simulator.h"
 #include "termb.h"
-#include "card_data.h"
-#include "photo.h"
 #include "text_out.h"
 
 namespace termb {
@@ -111,10 +110,14 @@ int base64Out(Entry e, char* buf, int size, std::vector<unsigned char> (*data)(c
     return action(e, size, [&](Simulator& s) {
         const Card* card = s.cardRead();
         std::vector<unsigned char> bytes = card ? data(*card) : std::vector<unsigned char>();
-        std::string text = bytes.empty() ? std::string() : base64(bytes);
-        bool fits = putText(text, buf, size);
-        if (!fits) putText("", buf, size);
-        return !fits ? -1 : static_cast<int>(text.size());
+        if (bytes.empty()) {
+            putText("", buf, size);
+            return 0;
+        }
+        std::string text = base64(bytes);
+        if (putText(text, buf, size)) return static_cast<int>(text.size());
+        putText("", buf, size);
+        return -1;
     });
 }
 
