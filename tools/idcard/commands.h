@@ -1,0 +1,38 @@
+// The tool's two commands.
+#ifndef IDCARD_COMMANDS_H
+#define IDCARD_COMMANDS_H
+
+#include <optional>
+#include <string>
+
+namespace idcard {
+
+// Exit statuses.
+enum Status {
+    kOk = 0,
+    kNoCard = 1,        // no card could be read
+    kNotInitialised = 2,  // SDK missing or incomplete, port not opened
+    kFileError = 3,     // a card was read, but --photo or --fp could not be written
+    kUsage = 64,        // the command line is wrong
+};
+
+struct ReadOptions {
+    bool json = false;
+    std::string photo;        // UTF-8 path; empty: not asked for
+    std::string fingerprint;  // UTF-8 path; empty: not asked for
+};
+int RunRead(const ReadOptions& options);
+
+struct WatchOptions {
+    bool json = false;
+    int count = 0;                  // 0: no limit
+    std::optional<double> timeout;  // seconds
+};
+int RunWatch(const WatchOptions& options);
+
+// "idcard: " + sentence + newline on standard error.
+void Complain(const std::string& sentence);
+
+}  // namespace idcard
+
+#endif

@@ -1,0 +1,153 @@
+#include "diagnosis.h"
+
+#include <filesystem>
+#include <fstream>
+#include <system_error>
+
+#include "platform.h"
+
+namespace fs = std::filesystem;
+
+namespace idcard {
+namespace {
+
+const char kStandardError[] = "standard error";
+
+std::string FolderOf(const std::string& file) {
+    return fs::u8path(file).parent_path().u8string();
+}
+
+std::string Join(const std::string& folder, const char* name) {
+    return (fs::u8path(folder) / fs::u8path(name)).u8string();
+}
+
+// A log text and what it means, for the entries the library writes when
+// it gives up.
+struct KnownEntry {
+    const char* needle;
+    const char* cause;  // "%s" is the SDK's path
+};
+
+const KnownEntry kInitEntries[] = {
+    {"InitCommExt failed", "the reader's port could not be opened; check that the reader is connected and on"},
+    {"load library", "the reader SDK %s is there but could not be loaded"},
+    {"Init failed.", "the reader SDK %s lacks an entry point the library needs"},
+    {"sdk path too long", "the path of the library's folder is too long"},
+};
+
+const KnownEntry kReadEntries[] = {
+    {"Read Card Info Failed", "the reader reports no card; lay one on it and try again"},
+    {"Authenticate Failed", "the card could not be authenticated; lift it off and lay it on again"},
+};
+
+std::string Fill(const char* pattern, const std::string& value) {
+    std::string text = pattern;
+    auto at = text.find("%s");
+    if (at != std::string::npos) text.replace(at, 2, value);
+    return text;
+}
+
+// What a log entry means, when it is one of the table's.
+template <std::size_t N>
+std::optional<std::string> KnownCause(const KnownEntry (&table)[N],
+                                      const std::optional<std::string>& entry,
+                                      const std::string& sdk) {
+    if (!entry) return std::nullopt;
+    for (const KnownEntry& known : table) {
+        if (entry->find(known.needle) != std::string::npos) return Fill(known.cause, sdk);
+    }
+    return std::nullopt;
+}
+
+// "(log: PATH, last error: "TEXT")." without the entry's "(function) " part.
+std::string LogClause(const LogWatch& log, const std::optional<std::string>& entry) {
+    std::string clause = " (log: " + log.Where();
+    if (entry) {
+        std::string text = *entry;
+        if (!text.empty() && text[0] == '(') {
+            auto close = text.find(") ");
+            if (close != std::string::npos) text.erase(0, close + 2);
+        }
+        clause += ", last error: \"" + text + "\"";
+    }
+    return clause + ").";
+}
+
+}  // namespace
+
+LogWatch::LogWatch() {
+    std::string name = EnvVar("EL_LOG");
+    if (name == "-") return;
+    if (name.empty()) {
+        std::string el = LoadedLibraryPath(kElFile);
+        name = el.empty() ? "el.log" : Join(FolderOf(el), "el.log");
+    }
+    m_file = name;
+    std::error_code ec;
+    auto size = fs::file_size(fs::u8path(m_file), ec);
+    m_start = ec ? 0 : size;
+}
+
+std::string LogWatch::Where() const {
+    return m_file.empty() ? kStandardError : m_file;
+}
+
+std::optional<std::string> LogWatch::LastError() const {
+    if (m_file.empty()) return std::nullopt;
+    std::ifstream in(fs::u8path(m_file), std::ios::binary);
+    if (!in) return std::nullopt;
+    in.seekg(static_cast<std::streamoff>(m_start));
+    std::optional<std::string> last;
+    for (std::string line; std::getline(in, line);) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (auto text = ErrorEntryText(line)) last = AnsiToUtf8(*text);
+    }
+    return last;
+}
+
+std::optional<std::string> ErrorEntryText(const std::string& line) {
+    // Date, time, level, thread id, then the text.
+    std::size_t fields[4];
+    std::size_t pos = 0;
+    for (std::size_t& start : fields) {
+        start = pos;
+        pos = line.find(' ', pos);
+        if (pos == std::string::npos) return std::nullopt;
+        ++pos;
+    }
+    std::string level = line.substr(fields[2], fields[3] - fields[2] - 1);
+    if (level != "ERROR" && level != "FATAL") return std::nullopt;
+    return line.substr(pos);
+}
+
+std::string InitFailure(const LogWatch& log) {
+    std::string recogn = LoadedLibraryPath(kRecognFile);
+    std::string folder = FolderOf(recogn);
+    std::string sdk = Join(folder, kSdkFile);
+    std::optional<std::string> entry = log.LastError();
+    std::error_code ec;
+    std::string cause;
+    if (!recogn.empty() && !fs::exists(fs::u8path(sdk), ec)) {
+        cause = std::string("the reader SDK ") + kSdkFile + " is missing from " + folder +
+                ", the folder of " + kRecognFile + " where it is looked for";
+    } else {
+        cause = KnownCause(kInitEntries, entry, sdk)
+                    .value_or(entry                   ? "of an error"
+                              : log.Where() == kStandardError ? "of the error logged above"
+                                                              : "of an error the log does not show");
+    }
+    return "the library could not be initialised because " + cause + LogClause(log, entry);
+}
+
+std::string ReadFailure(const LogWatch& log) {
+    std::optional<std::string> entry = log.LastError();
+    auto cause = KnownCause(kReadEntries, entry, "");
+    return "no card could be read" + (cause ? ": " + *cause : std::string()) + LogClause(log, entry);
+}
+
+std::string UnknownCardType(const LogWatch& log) {
+    return "a card was read, but the library gives none of its fields (a card type it does not "
+           "know)" + LogClause(log, log.LastError());
+}
+
+}  // namespace idcard

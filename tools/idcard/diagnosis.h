@@ -1,0 +1,42 @@
+// Why InitIdCard or ReadIdCard failed, in one sentence for the user: the
+// SDK file beside the library, and the last error the library logged.
+#ifndef IDCARD_DIAGNOSIS_H
+#define IDCARD_DIAGNOSIS_H
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace idcard {
+
+// The el log (EL_LOG; "-" is standard error; by default el.log beside the
+// el library) and how far it reached when this was made, so that only the
+// entries of this run are looked at.
+class LogWatch {
+public:
+    LogWatch();
+    // The file (UTF-8), or "standard error".
+    std::string Where() const;
+    // The text of the last ERROR or FATAL entry written since, e.g.
+    // "(IdCardReader::Init) InitCommExt failed", as UTF-8.
+    std::optional<std::string> LastError() const;
+
+private:
+    std::string m_file;  // empty: standard error
+    std::uintmax_t m_start = 0;
+};
+
+// "the library could not be initialised because ... (log: ...)."
+std::string InitFailure(const LogWatch& log);
+// "no card could be read: ... (log: ...)."
+std::string ReadFailure(const LogWatch& log);
+// A card was read, but the library gives no field of it.
+std::string UnknownCardType(const LogWatch& log);
+
+// The text of a log line, or nothing when the line is not an ERROR or
+// FATAL entry. Layout: "2026-12-23 14:20:01.123 ERROR 12345 text".
+std::optional<std::string> ErrorEntryText(const std::string& line);
+
+}  // namespace idcard
+
+#endif

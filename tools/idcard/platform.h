@@ -1,0 +1,61 @@
+// What the tool needs from the operating system, with one Windows and one
+// POSIX side: UTF-8 arguments and output, text conversion, where the loaded
+// libraries live, and Ctrl+C.
+#ifndef IDCARD_PLATFORM_H
+#define IDCARD_PLATFORM_H
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+namespace idcard {
+
+// File names of the libraries as the system names them.
+extern const char* const kRecognFile;
+extern const char* const kElFile;
+extern const char* const kSdkFile;
+
+// The command line as UTF-8 (on Windows taken from the wide command line,
+// so paths outside the ANSI code page survive).
+std::vector<std::string> Utf8Arguments(int argc, char** argv);
+
+// A text in the ANSI code page (what the library hands out) as UTF-8. On
+// POSIX the code page is UTF-8 already; bytes that are not valid UTF-8
+// become U+FFFD.
+std::string AnsiToUtf8(const std::string& ansi);
+
+// A text in GBK (code page 936) as UTF-8, whatever the system's code page.
+std::string GbkToUtf8(const std::string& gbk);
+
+// Writes UTF-8 text to standard output or standard error: on a Windows
+// console as UTF-16 so that every character shows, elsewhere as bytes.
+enum class Stream { Out, Err };
+void Write(Stream stream, const std::string& utf8);
+
+// Value of an environment variable as UTF-8, empty when unset.
+std::string EnvVar(const char* name);
+
+// Full path (UTF-8) of a library loaded in this process, by file name;
+// empty when it is not loaded.
+std::string LoadedLibraryPath(const char* fileName);
+
+// Ctrl+C (and, on POSIX, SIGTERM) while it lives: asked for with Pending()
+// instead of ending the process, so that the tool can stop cleanly. On
+// POSIX the signals are blocked in the creating thread, and every thread
+// started later (the library's detection thread too) inherits that.
+class InterruptWatch {
+public:
+    InterruptWatch();
+    ~InterruptWatch();
+    InterruptWatch(const InterruptWatch&) = delete;
+    InterruptWatch& operator=(const InterruptWatch&) = delete;
+    // True once an interrupt has come.
+    bool Pending();
+
+private:
+    bool m_seen = false;
+};
+
+}  // namespace idcard
+
+#endif

@@ -1,0 +1,118 @@
+// POSIX side of the platform layer.
+#include <dlfcn.h>
+#include <link.h>
+#include <signal.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "platform.h"
+
+namespace idcard {
+
+const char* const kRecognFile = "librecogn.so";
+const char* const kElFile = "libel.so";
+const char* const kSdkFile = "libtermb.so";
+
+std::vector<std::string> Utf8Arguments(int argc, char** argv) {
+    return std::vector<std::string>(argv, argv + argc);
+}
+
+namespace {
+
+// Length of the valid UTF-8 sequence at text[i], or 0.
+std::size_t SequenceLength(const std::string& text, std::size_t i) {
+    auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
+    unsigned char lead = byte(i);
+    if (lead < 0x80) return 1;
+    std::size_t length = lead >= 0xC2 && lead <= 0xDF ? 2 : lead >= 0xE0 && lead <= 0xEF ? 3
+                         : lead >= 0xF0 && lead <= 0xF4 ? 4 : 0;
+    if (length == 0 || i + length > text.size()) return 0;
+    for (std::size_t k = 1; k < length; ++k) {
+        if ((byte(i + k) & 0xC0) != 0x80) return 0;
+    }
+    // No overlong forms, surrogates or code points past U+10FFFF.
+    unsigned char second = byte(i + 1);
+    if (lead == 0xE0 && second < 0xA0) return 0;
+    if (lead == 0xED && second > 0x9F) return 0;
+    if (lead == 0xF0 && second < 0x90) return 0;
+    if (lead == 0xF4 && second > 0x8F) return 0;
+    return length;
+}
+
+}  // namespace
+
+std::string AnsiToUtf8(const std::string& ansi) {
+    std::string out;
+    out.reserve(ansi.size());
+    for (std::size_t i = 0; i < ansi.size();) {
+        std::size_t n = SequenceLength(ansi, i);
+        if (n == 0) {
+            out += "\xEF\xBF\xBD";
+            ++i;
+        } else {
+            out.append(ansi, i, n);
+            i += n;
+        }
+    }
+    return out;
+}
+
+std::string GbkToUtf8(const std::string& gbk) {
+    // The only GBK text the library hands out everywhere is its fixed
+    // card-kind constant; anything else is shown as far as it is ASCII.
+    if (gbk == "\xD3\xC0\xBE\xD3\xD6\xA4") return "\xE6\xB0\xB8\xE5\xB1\x85\xE8\xAF\x81";  // 永居证
+    return AnsiToUtf8(gbk);
+}
+
+void Write(Stream stream, const std::string& utf8) {
+    std::FILE* file = stream == Stream::Out ? stdout : stderr;
+    std::fwrite(utf8.data(), 1, utf8.size(), file);
+    std::fflush(file);
+}
+
+std::string EnvVar(const char* name) {
+    const char* value = std::getenv(name);
+    return value ? value : "";
+}
+
+std::string LoadedLibraryPath(const char* fileName) {
+    // RTLD_NOLOAD finds the copy this process already has, under the name
+    // it was linked with; its link map names the file it came from.
+    void* handle = dlopen(fileName, RTLD_LAZY | RTLD_NOLOAD);
+    if (!handle) return "";
+    std::string path;
+    link_map* map = nullptr;
+    if (dlinfo(handle, RTLD_DI_LINKMAP, &map) == 0 && map && map->l_name) path = map->l_name;
+    dlclose(handle);
+    return path;
+}
+
+namespace {
+sigset_t InterruptSignals() {
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGINT);
+    sigaddset(&set, SIGTERM);
+    return set;
+}
+sigset_t g_previousMask;
+}  // namespace
+
+InterruptWatch::InterruptWatch() {
+    sigset_t set = InterruptSignals();
+    pthread_sigmask(SIG_BLOCK, &set, &g_previousMask);
+}
+
+InterruptWatch::~InterruptWatch() {
+    pthread_sigmask(SIG_SETMASK, &g_previousMask, nullptr);
+}
+
+bool InterruptWatch::Pending() {
+    sigset_t set = InterruptSignals();
+    timespec none{0, 0};
+    if (sigtimedwait(&set, nullptr, &none) > 0) m_seen = true;
+    return m_seen;
+}
+
+}  // namespace idcard

@@ -1,0 +1,56 @@
+// idcard read: initialise, read the card on the reader once, show it, save
+// its photo and fingerprint data when asked, deinitialise.
+#include "card_files.h"
+#include "commands.h"
+#include "diagnosis.h"
+#include "platform.h"
+#include "render.h"
+#include "session.h"
+
+namespace idcard {
+
+void Complain(const std::string& sentence) {
+    Write(Stream::Err, "idcard: " + sentence + "\n");
+}
+
+int RunRead(const ReadOptions& options) {
+    LogWatch log;
+    ReaderSession session;
+    if (!session.ok()) {
+        Complain(InitFailure(log));
+        return kNotInitialised;
+    }
+    if (ReadIdCard() != 0) {
+        Complain(ReadFailure(log));
+        return kNoCard;
+    }
+    Card card = QueryCard();
+    if (card.type == 0) {
+        Complain(UnknownCardType(log));
+        return kNoCard;
+    }
+
+    SavedFiles saved;
+    std::string photoError;
+    std::string fingerprintError;
+    if (!options.photo.empty()) saved.photo = SavePhoto(options.photo, photoError);
+    if (!options.fingerprint.empty()) {
+        saved.fingerprint = SaveFingerprint(options.fingerprint, fingerprintError);
+    }
+
+    if (options.json) {
+        nlohmann::ordered_json json = CardJson(card);
+        AddSaved(json, saved);
+        Write(Stream::Out, JsonLine(json));
+    } else {
+        Write(Stream::Out, CardText(card) +
+                               SavedText(saved, !options.photo.empty(), !options.fingerprint.empty()));
+    }
+
+    for (const std::string* error : {&photoError, &fingerprintError}) {
+        if (!error->empty()) Complain(*error + ".");
+    }
+    return photoError.empty() && fingerprintError.empty() ? kOk : kFileError;
+}
+
+}  // namespace idcard

@@ -1,0 +1,125 @@
+// idcard watch: background detection. The library calls back on its own
+// thread with its lock held; the callback only queries the card's fields
+// and hands them to the main thread, which prints them and, at the end,
+// stops detection and deinitialises (neither is allowed in the callback).
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <vector>
+
+#include "card.h"
+#include "commands.h"
+#include "diagnosis.h"
+#include "platform.h"
+#include "render.h"
+#include "session.h"
+
+namespace idcard {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr int kUserData = 0x1DCA;
+constexpr auto kPollSlice = std::chrono::milliseconds(100);
+
+class CardQueue {
+public:
+    void Push(Card card) {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_cards.push_back(std::move(card));
+        }
+        m_ready.notify_one();
+    }
+    // The cards queued so far, after waiting up to `wait` for the first.
+    std::vector<Card> Take(Clock::duration wait) {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_ready.wait_for(lock, wait, [this] { return !m_cards.empty(); });
+        return std::exchange(m_cards, {});
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_ready;
+    std::vector<Card> m_cards;
+};
+
+// The queue of the running watch; the callback has no other way to reach it
+// (userData is an int).
+std::atomic<CardQueue*> g_queue{nullptr};
+
+struct QueueBinding {
+    explicit QueueBinding(CardQueue& queue) { g_queue = &queue; }
+    ~QueueBinding() { g_queue = nullptr; }
+};
+
+void RECOGN_CALL OnCardRead(int event, int userData) {
+    CardQueue* queue = g_queue;
+    if (event != RECOGN_EVENT_CARD_READ || userData != kUserData || !queue) return;
+    try {
+        queue->Push(QueryCard());
+    } catch (...) {
+        // Out of memory: this card is lost, the library's thread is not.
+    }
+}
+
+void Show(const Card& card, int number, bool json) {
+    if (json) {
+        Write(Stream::Out, JsonLine(CardJson(card)));
+    } else {
+        Write(Stream::Out, (number > 1 ? "\n" : "") + CardText(card));
+    }
+}
+
+}  // namespace
+
+int RunWatch(const WatchOptions& options) {
+    InterruptWatch interrupts;  // before the library starts its thread
+    LogWatch log;
+    ReaderSession session;
+    if (!session.ok()) {
+        Complain(InitFailure(log));
+        return kNotInitialised;
+    }
+    CardQueue queue;
+    QueueBinding binding(queue);
+    Detection detection(OnCardRead, kUserData);
+    if (!detection.ok()) {
+        Complain("background detection could not be started (log: " + log.Where() + ").");
+        return kNotInitialised;
+    }
+
+    std::optional<Clock::time_point> deadline;
+    if (options.timeout) {
+        deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                                      std::chrono::duration<double>(*options.timeout));
+    }
+    auto enough = [&](int shown) { return options.count > 0 && shown >= options.count; };
+    int shown = 0;
+    bool interrupted = false;
+    while (!enough(shown)) {
+        for (const Card& card : queue.Take(kPollSlice)) {
+            if (enough(shown)) break;
+            Show(card, ++shown, options.json);
+        }
+        if (interrupts.Pending()) {
+            interrupted = true;
+            break;
+        }
+        if (deadline && Clock::now() >= *deadline) break;
+    }
+    // Leaving this scope stops detection, then deinitialises, on this thread.
+
+    if (enough(shown) || (options.count == 0 && (shown > 0 || interrupted))) return kOk;
+    std::string ending = interrupted ? "interrupted" : "timed out";
+    if (shown == 0) {
+        Complain(ending + " before any card was read (log: " + log.Where() + ").");
+    } else {
+        Complain(ending + " after " + std::to_string(shown) + " of " + std::to_string(options.count) +
+                 " cards.");
+    }
+    return kNoCard;
+}
+
+}  // namespace idcard
