@@ -1,0 +1,38 @@
+// Runs a program as a child process, the way a user or a script runs the
+// tool, and collects its exit status and output.
+#ifndef TESTS_TOOL_RUN_PROGRAM_H
+#define TESTS_TOOL_RUN_PROGRAM_H
+
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace tool_test {
+
+struct Outcome {
+    int status = -1;  // -1: it did not end in time and was killed
+    std::string out;  // standard output, bytes as written
+    std::string err;  // standard error
+};
+
+// Runs program (UTF-8 path) with args, its output going to files, and
+// waits up to 30 s.
+Outcome RunProgram(const std::string& program, const std::vector<std::string>& args);
+
+// Environment variables set for the children started while it lives;
+// null removes one. The previous values come back after.
+class ScopedEnv {
+public:
+    ScopedEnv(std::initializer_list<std::pair<const char*, std::optional<std::string>>> vars);
+    ~ScopedEnv();
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+private:
+    std::vector<std::pair<std::string, std::optional<std::string>>> m_saved;
+};
+
+}  // namespace tool_test
+
+#endif

@@ -1,0 +1,310 @@
+// The idcard tool end to end: run as a child process against the simulated
+// SDK, its output held against the example scenarios and what the SDK
+// itself writes.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+#include <nlohmann/json.hpp>
+
+#include "platform_util.h"
+#include "run_program.h"
+#include "sdk_reference.h"
+#include "stage.h"
+
+using nlohmann::json;
+using support::Stage;
+using tool_test::Outcome;
+
+namespace {
+
+std::string ToolName() {
+    return support::kWindows ? "idcard.exe" : "idcard";
+}
+
+std::string InBin(const std::string& name) {
+    return support::BinDir() + Stage::Sep() + name;
+}
+
+std::string ScenarioPath(const std::string& name) {
+    return InBin("scenarios" + Stage::Sep() + name);
+}
+
+json LoadJson(const std::string& path) {
+    return json::parse(support::ReadFile(path));
+}
+
+// The tool's output format, written down once more: JSON key and label of
+// every index, table A (types 1 and 3) and table B (type 2).
+struct Column {
+    const char* key;
+    const char* label;
+};
+const std::array<Column, 18> kTableA = {{
+    {"name", "Name"}, {"sex", "Sex"}, {"nation", "Nation"}, {"birth_year", "Birth year"},
+    {"birth_month", "Birth month"}, {"birth_day", "Birth day"}, {"address", "Address"},
+    {"id_number", "ID number"}, {"issuing_authority", "Issuing authority"},
+    {"valid_from_year", "Valid from, year"}, {"valid_from_month", "Valid from, month"},
+    {"valid_from_day", "Valid from, day"}, {"valid_until_year", "Valid until, year"},
+    {"valid_until_month", "Valid until, month"}, {"valid_until_day", "Valid until, day"},
+    {"sam_id", "SAM id"}, {"pass_number", "Pass number"}, {"issue_count", "Issue count"},
+}};
+const std::array<Column, 18> kTableB = {{
+    {"name", "Name"}, {"name_again", "Name (again)"}, {"sex", "Sex"}, {"id_number", "ID number"},
+    {"nationality", "Nationality"}, {"chinese_name", "Chinese name"},
+    {"valid_from_year", "Valid from, year"}, {"valid_from_month", "Valid from, month"},
+    {"valid_from_day", "Valid from, day"}, {"valid_until_year", "Valid until, year"},
+    {"valid_until_month", "Valid until, month"}, {"valid_until_day", "Valid until, day"},
+    {"birth_year", "Birth year"}, {"birth_month", "Birth month"}, {"birth_day", "Birth day"},
+    {"unknown", "Unknown (constant)"}, {"issuing_authority", "Issuing authority"},
+    {"card_kind", "Card kind"},
+}};
+const std::array<Column, 18>& TableOf(int type) {
+    return type == 2 ? kTableB : kTableA;
+}
+
+// The field lines of the text output: " 7  Address               value".
+struct TextLine {
+    std::string label;
+    std::optional<std::string> value;
+};
+std::map<int, TextLine> FieldLines(const std::string& out) {
+    std::map<int, TextLine> lines;
+    std::istringstream in(out);
+    for (std::string line; std::getline(in, line);) {
+        if (line.size() < 6 || line.compare(3, 2, "  ") != 0) continue;
+        int index = std::atoi(line.substr(0, 3).c_str());
+        std::string rest = line.substr(5);
+        TextLine parsed;
+        parsed.label = rest.substr(0, rest.find("  "));
+        if (rest.size() > 22) parsed.value = rest.substr(22);
+        lines[index] = parsed;
+    }
+    return lines;
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+void ExpectFieldsInJson(const json& fields, int type, const tool_test::ExpectedFields& expected) {
+    ASSERT_TRUE(fields.is_object());
+    EXPECT_EQ(fields.size(), 18u);
+    const auto& table = TableOf(type);
+    for (std::size_t i = 0; i < table.size(); ++i) {
+        SCOPED_TRACE(std::string("index ") + std::to_string(i + 1) + " " + table[i].key);
+        ASSERT_TRUE(fields.contains(table[i].key));
+        if (expected[i]) {
+            EXPECT_EQ(fields[table[i].key], *expected[i]);
+        } else {
+            EXPECT_TRUE(fields[table[i].key].is_null()) << fields[table[i].key];
+        }
+    }
+}
+
+class ToolTest : public ::testing::Test {
+protected:
+    // The tool in bin/ with a scenario; its log goes to a file of the test.
+    Outcome Run(const std::string& scenario, const std::vector<std::string>& args) {
+        tool_test::ScopedEnv env{{"TERMB_SIM_SCENARIO", scenario}, {"EL_LOG", LogPath()}};
+        return tool_test::RunProgram(InBin(ToolName()), args);
+    }
+    std::string File(const std::string& name) const { return dir.path() + Stage::Sep() + name; }
+    std::string LogPath() const { return File("tool.log"); }
+
+    support::TempDir dir;
+};
+
+struct CardCase {
+    const char* scenario;
+    int type;
+    const char* table;
+};
+
+void PrintTo(const CardCase& c, std::ostream* os) {
+    *os << c.scenario;
+}
+
+class CardTypeTest : public ToolTest, public ::testing::WithParamInterface<CardCase> {};
+
+TEST_P(CardTypeTest, TextShowsEveryIndexWithTheLabelOfItsTable) {
+    const CardCase& c = GetParam();
+    auto expected = tool_test::ExpectedFieldsOf(LoadJson(ScenarioPath(c.scenario)));
+    Outcome run = Run(ScenarioPath(c.scenario), {"read"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(Lines(run.out).at(0).rfind("Card type " + std::to_string(c.type) + ": ", 0), 0u) << run.out;
+
+    auto lines = FieldLines(run.out);
+    ASSERT_EQ(lines.size(), 18u) << run.out;
+    const auto& table = TableOf(c.type);
+    for (int index = 1; index <= 18; ++index) {
+        SCOPED_TRACE("index " + std::to_string(index));
+        EXPECT_EQ(lines[index].label, table[static_cast<std::size_t>(index - 1)].label);
+        EXPECT_EQ(lines[index].value, expected[static_cast<std::size_t>(index - 1)]);
+    }
+}
+
+TEST_P(CardTypeTest, JsonNamesEveryFieldAndTheFilesMatchWhatTheSdkWrote) {
+    const CardCase& c = GetParam();
+    std::string scenarioText = support::ReadFile(ScenarioPath(c.scenario));
+    auto expected = tool_test::ExpectedFieldsOf(json::parse(scenarioText));
+    std::string photo = File("photo.bmp");
+    std::string fingerprint = File("fp.dat");
+    Outcome run = Run(ScenarioPath(c.scenario), {"read", "--json", "--photo", photo, "--fp", fingerprint});
+    ASSERT_EQ(run.status, 0) << run.err;
+    ASSERT_EQ(Lines(run.out).size(), 1u) << run.out;
+
+    json card = json::parse(run.out);
+    EXPECT_EQ(card["card_type"], c.type);
+    EXPECT_EQ(card["table"], c.table);
+    ExpectFieldsInJson(card["fields"], c.type, expected);
+
+    tool_test::SdkFiles sdk = tool_test::SdkFilesFor(scenarioText);
+    auto saved = tool_test::ParseBmp(support::ReadFile(photo));
+    auto original = tool_test::ParseBmp(sdk.photoBmp);
+    ASSERT_TRUE(saved) << "not a 24-bit BMP file: " << photo;
+    ASSERT_TRUE(original);
+    EXPECT_EQ(saved->width, original->width);
+    EXPECT_EQ(saved->height, original->height);
+    EXPECT_TRUE(saved->pixels == original->pixels) << "the pixels differ from the SDK's zp.bmp";
+    EXPECT_EQ(card["photo"], (json{{"file", photo}, {"width", original->width}, {"height", original->height}}));
+
+    ASSERT_FALSE(sdk.fingerprint.empty());
+    EXPECT_TRUE(support::ReadFile(fingerprint) == sdk.fingerprint) << "differs from the SDK's FP.DAT";
+    EXPECT_EQ(card["fingerprint"], (json{{"file", fingerprint}, {"bytes", sdk.fingerprint.size()}}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Scenarios, CardTypeTest,
+                         ::testing::Values(CardCase{"resident-card.json", 1, "A"},
+                                           CardCase{"permanent-residence-card.json", 2, "B"},
+                                           CardCase{"residence-permit.json", 3, "A"}),
+                         [](const auto& info) { return "type" + std::to_string(info.param.type); });
+
+TEST_F(ToolTest, CardWithoutPhotoOrFingerprintIsStillRead) {
+    std::string scenario = File("bare.json");
+    support::WriteFile(scenario, R"({"cards": [{"type": 1, "name": "样例", "idNum": "110105199003070025",
+                                     "photo": false, "fingerprint": false}]})");
+    std::string photo = File("photo.bmp");
+    std::string fingerprint = File("fp.dat");
+    Outcome run = Run(scenario, {"read", "--json", "--photo", photo, "--fp", fingerprint});
+    ASSERT_EQ(run.status, 0) << run.err;
+    json card = json::parse(run.out);
+    EXPECT_EQ(card["fields"]["name"], "样例");
+    EXPECT_TRUE(card["photo"].is_null());
+    EXPECT_TRUE(card["fingerprint"].is_null());
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::u8path(photo)));
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::u8path(fingerprint)));
+}
+
+TEST_F(ToolTest, WatchPrintsEachCardOfTheTimelineThenStops) {
+    json scenario = LoadJson(ScenarioPath("three-cards.json"));
+    Outcome run = Run(ScenarioPath("three-cards.json"), {"watch", "--json", "--count", "3", "--timeout", "20"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    auto lines = Lines(run.out);
+    ASSERT_EQ(lines.size(), 3u) << run.out;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        SCOPED_TRACE("card " + std::to_string(i));
+        json card = json::parse(lines[i]);
+        int type = scenario["cards"][i]["type"];
+        EXPECT_EQ(card["card_type"], type);
+        ExpectFieldsInJson(card["fields"], type, tool_test::ExpectedFieldsOf(scenario, i));
+    }
+}
+
+// A failure: where the tool runs, how, and what it must say.
+struct FailureCase {
+    const char* name;
+    const char* scenario;     // in bin/scenarios; "" for none
+    bool staged;              // run from a folder of its own...
+    bool withSdk;             // ...with or without the SDK...
+    const char* sdkVariant;   // ...or with an SDK that lacks an entry point
+    std::vector<std::string> args;
+    int status;
+    std::vector<std::string> saying;  // parts of the sentence on stderr
+};
+
+void PrintTo(const FailureCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class FailureTest : public ToolTest, public ::testing::WithParamInterface<FailureCase> {};
+
+TEST_P(FailureTest, ExitStatusAndOneSentenceNamingTheCauseAndTheLog) {
+    const FailureCase& c = GetParam();
+    std::optional<Stage> stage;
+    std::string tool = InBin(ToolName());
+    std::string log = LogPath();
+    std::optional<std::string> logEnv = log;
+    if (c.staged) {
+        support::StageOptions options;
+        options.withSdk = c.withSdk;
+        options.sdkVariant = c.sdkVariant;
+        stage.emplace(options);
+        tool = stage->File(ToolName());
+        std::filesystem::copy_file(std::filesystem::u8path(InBin(ToolName())), std::filesystem::u8path(tool));
+        // Without EL_LOG, the log is el.log beside el.
+        log = stage->File("el.log");
+        logEnv.reset();
+    }
+    std::optional<std::string> scenario;
+    if (*c.scenario) scenario = ScenarioPath(c.scenario);
+    tool_test::ScopedEnv env{{"TERMB_SIM_SCENARIO", scenario}, {"EL_LOG", logEnv}};
+    Outcome run = tool_test::RunProgram(tool, c.args);
+
+    EXPECT_EQ(run.status, c.status) << run.err;
+    EXPECT_EQ(run.out, "");
+    ASSERT_EQ(Lines(run.err).size(), 1u) << run.err;
+    EXPECT_EQ(run.err.rfind("idcard: ", 0), 0u) << run.err;
+    for (const std::string& part : c.saying) EXPECT_NE(run.err.find(part), std::string::npos) << part << " in " << run.err;
+    EXPECT_NE(run.err.find("(log: " + log), std::string::npos) << run.err;
+}
+
+const char* const kSdkFile = support::kWindows ? "termb.dll" : "libtermb.so";
+
+INSTANTIATE_TEST_SUITE_P(
+    Causes, FailureTest,
+    ::testing::Values(
+        FailureCase{"sdk_missing", "", true, false, "", {"read"}, 2, {kSdkFile, "is missing from"}},
+        FailureCase{"sdk_incomplete", "", true, true, "no_getCardType", {"read"}, 2, {"lacks an entry point"}},
+        FailureCase{"port_fails", "port-fails.json", false, true, "", {"read"}, 2,
+                    {"port could not be opened", "InitCommExt failed"}},
+        FailureCase{"watch_port_fails", "port-fails.json", false, true, "", {"watch", "--count", "1"}, 2,
+                    {"port could not be opened"}},
+        FailureCase{"no_card", "empty-reader.json", false, true, "", {"read"}, 1,
+                    {"no card could be read", "reports no card"}},
+        FailureCase{"watch_no_card", "empty-reader.json", false, true, "", {"watch", "--timeout", "0.7"}, 1,
+                    {"timed out before any card was read"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ToolTest, VersionAndCommandLineErrors) {
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        std::string out;
+    };
+    const Case cases[] = {
+        {{"--version"}, 0, std::string("idcard ") + IDCARD_EXPECTED_VERSION + "\n"},
+        {{}, 64, ""},
+        {{"read", "--bogus"}, 64, ""},
+        {{"watch", "--count", "0"}, 64, ""},
+    };
+    for (const Case& c : cases) {
+        Outcome run = Run(ScenarioPath("resident-card.json"), c.args);
+        EXPECT_EQ(run.status, c.status) << c.args.size();
+        EXPECT_EQ(run.out, c.out);
+        if (c.status != 0) {
+            EXPECT_NE(run.err, "");
+        }
+    }
+}
+
+}  // namespace
