@@ -83,7 +83,7 @@ HANDLE Inheritable(const std::string& path, DWORD access, DWORD disposition) {
 }
 
 int Spawn(const std::string& program, const std::vector<std::string>& args, const std::string& outFile,
-          const std::string& errFile) {
+          const std::string& errFile, const std::function<bool()>&) {
     std::wstring line = Quoted(program);
     for (const std::string& arg : args) line += L" " + Quoted(arg);
     Handle in{Inheritable("NUL", GENERIC_READ, OPEN_EXISTING)};
@@ -115,7 +115,7 @@ int Spawn(const std::string& program, const std::vector<std::string>& args, cons
 }
 #else
 int Spawn(const std::string& program, const std::vector<std::string>& args, const std::string& outFile,
-          const std::string& errFile) {
+          const std::string& errFile, const std::function<bool()>& interruptWhen) {
     std::vector<std::string> all{program};
     all.insert(all.end(), args.begin(), args.end());
     std::vector<char*> argv;
@@ -138,7 +138,12 @@ int Spawn(const std::string& program, const std::vector<std::string>& args, cons
     }
     auto deadline = std::chrono::steady_clock::now() + kLimit;
     int status = 0;
+    bool interrupted = false;
     while (waitpid(child, &status, WNOHANG) == 0) {
+        if (interruptWhen && !interrupted && interruptWhen()) {
+            kill(child, SIGINT);
+            interrupted = true;
+        }
         if (std::chrono::steady_clock::now() > deadline) {
             kill(child, SIGKILL);
             waitpid(child, &status, 0);
@@ -152,12 +157,13 @@ int Spawn(const std::string& program, const std::vector<std::string>& args, cons
 
 }  // namespace
 
-Outcome RunProgram(const std::string& program, const std::vector<std::string>& args) {
+Outcome RunProgram(const std::string& program, const std::vector<std::string>& args,
+                   const std::function<bool()>& interruptWhen) {
     support::TempDir dir;
     std::string outFile = dir.path() + support::Stage::Sep() + "out.txt";
     std::string errFile = dir.path() + support::Stage::Sep() + "err.txt";
     Outcome outcome;
-    outcome.status = Spawn(program, args, outFile, errFile);
+    outcome.status = Spawn(program, args, outFile, errFile, interruptWhen);
     outcome.out = support::ReadFile(outFile);
     outcome.err = support::ReadFile(errFile);
     return outcome;

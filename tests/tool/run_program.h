@@ -3,6 +3,7 @@
 #ifndef TESTS_TOOL_RUN_PROGRAM_H
 #define TESTS_TOOL_RUN_PROGRAM_H
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
@@ -17,8 +18,10 @@ struct Outcome {
 };
 
 // Runs program (UTF-8 path) with args, its output going to files, and
-// waits up to 30 s.
-Outcome RunProgram(const std::string& program, const std::vector<std::string>& args);
+// waits up to 30 s. POSIX only: once interruptWhen returns true, the child
+// gets SIGINT, as from Ctrl+C.
+Outcome RunProgram(const std::string& program, const std::vector<std::string>& args,
+                   const std::function<bool()>& interruptWhen = nullptr);
 
 // Environment variables set for the children started while it lives;
 // null removes one. The previous values come back after.

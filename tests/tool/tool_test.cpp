@@ -220,6 +220,19 @@ TEST_F(ToolTest, WatchPrintsEachCardOfTheTimelineThenStops) {
     }
 }
 
+TEST_F(ToolTest, WatchStopsCleanlyOnCtrlC) {
+    if (support::kWindows) GTEST_SKIP() << "Ctrl+C is sent to POSIX children only";
+    tool_test::ScopedEnv env{{"TERMB_SIM_SCENARIO", ScenarioPath("empty-reader.json")}, {"EL_LOG", LogPath()}};
+    // Once the port is open, the tool is past setting up its Ctrl+C handling.
+    Outcome run = tool_test::RunProgram(InBin(ToolName()), {"watch"}, [this] {
+        return support::ReadFile(LogPath()).find("InitCommExt success") != std::string::npos;
+    });
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "");
+    std::string log = support::ReadFile(LogPath());
+    EXPECT_NE(log.find("Stop IdCard read!"), std::string::npos) << log;
+}
+
 // A failure: where the tool runs, how, and what it must say.
 struct FailureCase {
     const char* name;

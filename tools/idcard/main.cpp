@@ -60,9 +60,9 @@ int main(int argc, char** argv) {
         ->option_text("N")
         ->check(CLI::PositiveNumber);
     CLI::Option* timeoutOption =
-        watchCommand->add_option("--timeout", timeout, "Stop after SECONDS")
+        watchCommand->add_option("--timeout", timeout, "Stop after SECONDS (up to 30 days)")
             ->option_text("SECONDS")
-            ->check(CLI::PositiveNumber);
+            ->check(CLI::Range(0.001, 30.0 * 24 * 3600));
 
     std::vector<std::string> args = idcard::Utf8Arguments(argc, argv);
     std::vector<const char*> pointers;
