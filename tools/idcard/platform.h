@@ -24,7 +24,9 @@ std::vector<std::string> Utf8Arguments(int argc, char** argv);
 // become U+FFFD.
 std::string AnsiToUtf8(const std::string& ansi);
 
-// A text in GBK (code page 936) as UTF-8, whatever the system's code page.
+// A GBK (code page 936) text as UTF-8, whatever the system's code page:
+// table B's card-kind constant, which is GBK everywhere. On POSIX that
+// constant is the only GBK text known; anything else goes as AnsiToUtf8.
 std::string GbkToUtf8(const std::string& gbk);
 
 // Writes UTF-8 text to standard output or standard error: on a Windows
