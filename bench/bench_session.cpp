@@ -1,0 +1,108 @@
+#include "bench_session.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <stdexcept>
+
+#include "system_probe.h"
+
+namespace bench {
+namespace {
+
+// Card 0 does a real read's file work; card 1, the same fields, has no
+// fingerprint (and its photo is switched off by an override).
+constexpr const char* kScenario = R"({
+  "samId": "05.01-20261223-0000001-1234567890",
+  "cards": [
+    { "type": 1, "name": "张三", "sex": "男", "sexCode": 1, "nation": "汉", "nationCode": 1,
+      "birthdate": "19900307", "birthYear": 1990, "birthMon": 3, "birthDay": 7,
+      "address": "示例省样板市虚构路1号示例小区3栋2单元501室", "idNum": "110105199003070025",
+      "issue": "样板市公安局示例分局", "effectedDate": "20200101", "expiredDate": "20400101" },
+    { "type": 1, "name": "张三", "sex": "男", "sexCode": 1, "nation": "汉", "nationCode": 1,
+      "birthdate": "19900307", "birthYear": 1990, "birthMon": 3, "birthDay": 7,
+      "address": "示例省样板市虚构路1号示例小区3栋2单元501室", "idNum": "110105199003070025",
+      "issue": "样板市公安局示例分局", "effectedDate": "20200101", "expiredDate": "20400101",
+      "fingerprint": false }
+  ],
+  "reader": null
+})";
+
+std::string LogFileBesideProgram() {
+#ifdef _WIN32
+    return ProgramDir() + "\\recogn-bench.log";
+#else
+    return ProgramDir() + "/recogn-bench.log";
+#endif
+}
+
+// Starts el's log empty and points EL_LOG at it: before anything logs.
+// RECOGN_BENCH_LOG names another file (say, on a RAM disk).
+std::string PrepareLog() {
+    const char* chosen = std::getenv("RECOGN_BENCH_LOG");
+    std::string path = chosen && *chosen ? chosen : LogFileBesideProgram();
+    std::remove(path.c_str());
+    SetEnvVar("EL_LOG", path.c_str());
+    SetEnvVar("EL_LOG_LEVEL", "4");
+    return path;
+}
+
+}  // namespace
+
+BenchSession::BenchSession()
+    : m_logPath(PrepareLog()),
+      m_sdk(BuiltLibrary("termb")),
+      m_recogn(BuiltLibrary("recogn")),
+      InitIdCard(m_recogn.Get<PFN_InitIdCard>("InitIdCard")),
+      DeinitIdCard(m_recogn.Get<PFN_DeinitIdCard>("DeinitIdCard")),
+      ReadIdCard(m_recogn.Get<PFN_ReadIdCard>("ReadIdCard")),
+      GetIdCardData(m_recogn.Get<PFN_GetIdCardData>("GetIdCardData")),
+      DiscernIdCard(m_recogn.Get<PFN_DiscernIdCard>("DiscernIdCard")),
+      StopIdCardDiscern(m_recogn.Get<PFN_StopIdCardDiscern>("StopIdCardDiscern")),
+      SimLoadScenario(m_sdk.Get<decltype(SimLoadScenario)>("simLoadScenario")),
+      SimPlaceCard(m_sdk.Get<decltype(SimPlaceCard)>("simPlaceCard")),
+      SimSetResult(m_sdk.Get<decltype(SimSetResult)>("simSetResult")),
+      SimClearOverride(m_sdk.Get<decltype(SimClearOverride)>("simClearOverride")),
+      SimGetCallLog(m_sdk.Get<decltype(SimGetCallLog)>("simGetCallLog")),
+      SimClearCallLog(m_sdk.Get<decltype(SimClearCallLog)>("simClearCallLog")),
+      m_direct(m_sdk) {
+    if (SimLoadScenario(kScenario) != 0) throw std::runtime_error("the simulator refused the scenario");
+    if (InitIdCard() != 0) throw std::runtime_error("InitIdCard failed");
+    CheckSameCalls();
+}
+
+BenchSession::~BenchSession() {
+    StopIdCardDiscern();
+    DeinitIdCard();
+}
+
+void BenchSession::Use(SdkWork work) {
+    SimClearOverride(nullptr);
+    SimSetResult("Authenticate", 1);
+    if (work == SdkWork::Lean) SimSetResult("GetBmpPhotoExt", 1);
+    SimPlaceCard(work == SdkWork::Lean ? 1 : 0);
+}
+
+std::string BenchSession::CallLog() const {
+    int n = SimGetCallLog(nullptr, 0);
+    std::string text(static_cast<std::size_t>(n) + 1, '\0');
+    SimGetCallLog(&text[0], n + 1);
+    text.resize(static_cast<std::size_t>(n));
+    return text;
+}
+
+void BenchSession::CheckSameCalls() {
+    Use(SdkWork::Files);
+    SimClearCallLog();
+    if (LibraryRead() != 0) throw std::runtime_error("ReadIdCard failed");
+    std::string library = CallLog();
+    SimClearCallLog();
+    if (DirectRead() != 0) throw std::runtime_error("the baseline read failed");
+    std::string direct = CallLog();
+    SimClearCallLog();
+    if (library != direct) {
+        throw std::runtime_error("recogn and the baseline make different SDK calls:\n" + library +
+                                 "--- baseline:\n" + direct);
+    }
+}
+
+}  // namespace bench

@@ -1,0 +1,62 @@
+// The measurements that are not a tight loop: stopping detection, detection
+// latency, the idle cost of polling and memory over many reads. Each one
+// sets the simulator up itself and leaves detection stopped.
+#ifndef BENCH_EXPERIMENTS_H
+#define BENCH_EXPERIMENTS_H
+
+#include <cstddef>
+#include <vector>
+
+#include "bench_session.h"
+
+namespace bench {
+
+// How many samples each measurement takes.
+struct Plan {
+    int stops = 200;
+    int detections = 40;
+#ifdef _WIN32
+    // Windows counts CPU time in clock ticks: 60 s make one tick 0.026 %.
+    double idleSeconds = 60;
+#else
+    double idleSeconds = 10;
+#endif
+    long memoryReads = 1000000;
+
+    static Plan Quick() { return {20, 6, 2, 20000}; }
+};
+
+// Milliseconds each StopIdCardDiscern took, called while the detection
+// thread was in its pause after a poll of the empty reader.
+std::vector<double> MeasureStops(BenchSession& s, int count);
+
+struct Detection {
+    std::vector<double> latencyMs;  // simPlaceCard to the callback
+    double readMs = 0;              // median of one ReadIdCard of the same card
+};
+// Cards laid on the reader at moments spread over the poll cycle.
+Detection MeasureDetection(BenchSession& s, int count);
+
+struct Idle {
+    double cpuPercent = 0;  // of one core: process CPU less the main thread's
+    double seconds = 0;     // wall time measured
+    int polls = 0;          // reads the SDK saw meanwhile
+    double stepPercent = 0; // the figure's resolution: one CPU-time step
+};
+// Detection polling an empty reader while the main thread sleeps.
+Idle MeasureIdle(BenchSession& s, double seconds);
+
+struct Memory {
+    std::size_t afterFirstKiB = 0;  // resident size after the first 1,000 reads
+    std::size_t afterAllKiB = 0;    // ... after all of them
+    long reads = 0;
+    double secondsPerRead = 0;
+    bool allRead = true;
+};
+// Reads through recogn on the lean SDK; the simulator's call log is
+// cleared every 1,000 reads so that it weighs the same at both points.
+Memory MeasureMemory(BenchSession& s, long reads);
+
+}  // namespace bench
+
+#endif

@@ -1,0 +1,123 @@
+#include "report.h"
+
+#include <cstdio>
+#include <fstream>
+
+#include "stats.h"
+
+namespace bench {
+namespace {
+
+// Budgets.
+constexpr double kMaxReadRatio = 2.0;
+constexpr double kMaxFieldNs = 200;  // natively
+constexpr double kMaxStopP99Ms = 5;
+constexpr double kPollPauseMs = 500;
+constexpr double kMaxIdlePercent = 0.1;
+constexpr double kMaxGrowthKiB = 64;
+
+std::string Fixed(double v, int decimals, const char* unit = "") {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.*f%s", decimals, v, unit);
+    return buf;
+}
+
+// 1000000 -> "1,000,000".
+std::string Grouped(long n) {
+    std::string digits = std::to_string(n), out;
+    for (std::size_t i = 0; i < digits.size(); ++i) {
+        if (i > 0 && (digits.size() - i) % 3 == 0) out += ',';
+        out += digits[i];
+    }
+    return out;
+}
+
+bool Native(const std::string& platform) {
+    return platform == "native";
+}
+
+}  // namespace
+
+void Report::Add(std::string key, std::string figure, std::string value, std::string budget, Verdict v) {
+    m_rows.push_back({std::move(key), std::move(figure), std::move(value), std::move(budget), v});
+}
+
+const char* Report::Word(Verdict v) {
+    switch (v) {
+    case Verdict::Ok: return "ok";
+    case Verdict::Miss: return "MISS";
+    case Verdict::None: break;
+    }
+    return "";
+}
+
+void Report::Read(const std::string& key, const std::string& what, double libraryNs, double directNs) {
+    double ratio = libraryNs / directNs;
+    Add("read_" + key + "_recogn", "ReadIdCard, " + what + ": recogn", Fixed(libraryNs / 1000, 1, " us"), "",
+        Verdict::None);
+    Add("read_" + key + "_direct", "ReadIdCard, " + what + ": direct SDK calls", Fixed(directNs / 1000, 1, " us"),
+        "", Verdict::None);
+    Add("read_" + key + "_ratio", "ReadIdCard, " + what + ": recogn / direct", Fixed(ratio, 2),
+        "<= " + Fixed(kMaxReadRatio, 0), Within(ratio <= kMaxReadRatio));
+}
+
+void Report::Field(const std::string& key, const std::string& what, double ns) {
+    bool native = Native(m_platform);
+    Add("field_" + key, "GetIdCardData, " + what, Fixed(ns, 0, " ns"), "< " + Fixed(kMaxFieldNs, 0, " ns (native)"),
+        native ? Within(ns < kMaxFieldNs) : Verdict::None);
+}
+
+void Report::Stops(const std::vector<double>& ms) {
+    double p99 = Quantile(ms, 0.99);
+    std::string n = std::to_string(ms.size());
+    Add("stop_median", "StopIdCardDiscern in the pause: median of " + n, Fixed(Median(ms), 3, " ms"), "",
+        Verdict::None);
+    Add("stop_p99", "StopIdCardDiscern in the pause: 99th percentile", Fixed(p99, 3, " ms"),
+        "< " + Fixed(kMaxStopP99Ms, 0, " ms"), Within(p99 < kMaxStopP99Ms));
+}
+
+void Report::DetectionLatency(const Detection& d) {
+    double limit = kPollPauseMs + d.readMs;
+    double max = Max(d.latencyMs);
+    std::string n = std::to_string(d.latencyMs.size());
+    Add("detect_median", "Card laid to callback: median of " + n, Fixed(Median(d.latencyMs), 1, " ms"),
+        "(pause " + Fixed(kPollPauseMs, 0, " ms)"), Verdict::None);
+    Add("detect_max", "Card laid to callback: maximum", Fixed(max, 1, " ms") + " (limit " + Fixed(limit, 1, ")"),
+        "<= 500 ms + one read", Within(max <= limit));
+}
+
+void Report::IdleCost(const Idle& idle) {
+    std::string value = Fixed(idle.cpuPercent, 4, " %") + " (" + std::to_string(idle.polls) + " polls in " +
+                        Fixed(idle.seconds, 0, " s");
+    if (idle.stepPercent >= 0.0001) value += "; steps of " + Fixed(idle.stepPercent, 3, " %");
+    Add("idle_cpu", "Idle detection, empty reader: CPU of one core", value + ")",
+        "< " + Fixed(kMaxIdlePercent, 1, " %"), Within(idle.cpuPercent < kMaxIdlePercent));
+}
+
+void Report::MemoryUse(const Memory& m) {
+    double growth = static_cast<double>(m.afterAllKiB) - static_cast<double>(m.afterFirstKiB);
+    Add("rss_1k", "Resident size after 1,000 reads", Grouped(static_cast<long>(m.afterFirstKiB)) + " KiB", "",
+        Verdict::None);
+    Add("rss_all", "Resident size after " + Grouped(m.reads) + " reads", Grouped(static_cast<long>(m.afterAllKiB)) + " KiB",
+        "", Verdict::None);
+    Add("rss_growth", "Growth between the two", Fixed(growth, 0, " KiB"), "<= " + Fixed(kMaxGrowthKiB, 0, " KiB"),
+        Within(growth <= kMaxGrowthKiB && m.allRead));
+    Add("read_lean_loop", "Time per read in that loop", Fixed(m.secondsPerRead * 1e6, 1, " us"), "", Verdict::None);
+}
+
+void Report::Print(std::ostream& out) const {
+    out << "| Figure (" << m_platform << ") | Value | Budget | |\n|---|---:|---|---|\n";
+    for (const Row& r : m_rows) {
+        out << "| " << r.figure << " | " << r.value << " | " << r.budget << " | " << Word(r.verdict) << " |\n";
+    }
+    for (const std::string& note : m_notes) out << "\n" << note << "\n";
+}
+
+void Report::WriteTsv(const std::string& path) const {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    for (const Row& r : m_rows) {
+        out << r.key << '\t' << r.figure << '\t' << r.value << '\t' << r.budget << '\t' << Word(r.verdict) << '\n';
+    }
+}
+
+}  // namespace bench

@@ -1,0 +1,49 @@
+// The figures of one run, each beside its budget, printed as one table and
+// written as tab-separated lines for scripts/bench to merge the builds.
+#ifndef BENCH_REPORT_H
+#define BENCH_REPORT_H
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "experiments.h"
+
+namespace bench {
+
+class Report {
+public:
+    explicit Report(std::string platform) : m_platform(std::move(platform)) {}
+
+    // One ReadIdCard against the direct baseline, both medians in ns.
+    void Read(const std::string& key, const std::string& what, double libraryNs, double directNs);
+    // One GetIdCardData call, median in ns.
+    void Field(const std::string& key, const std::string& what, double ns);
+    void Stops(const std::vector<double>& ms);
+    void DetectionLatency(const Detection& d);
+    void IdleCost(const Idle& idle);
+    void MemoryUse(const Memory& m);
+    void Note(const std::string& text) { m_notes.push_back(text); }
+
+    void Print(std::ostream& out) const;
+    // key, figure, value, budget, verdict: one line per figure.
+    void WriteTsv(const std::string& path) const;
+
+private:
+    enum class Verdict { None, Ok, Miss };
+    struct Row {
+        std::string key, figure, value, budget;
+        Verdict verdict;
+    };
+    void Add(std::string key, std::string figure, std::string value, std::string budget, Verdict v);
+    static Verdict Within(bool ok) { return ok ? Verdict::Ok : Verdict::Miss; }
+    static const char* Word(Verdict v);
+
+    std::string m_platform;
+    std::vector<Row> m_rows;
+    std::vector<std::string> m_notes;
+};
+
+}  // namespace bench
+
+#endif

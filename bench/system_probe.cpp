@@ -1,0 +1,100 @@
+#include "system_probe.h"
+
+#ifdef _WIN32
+#include <windows.h>
+#include <psapi.h>
+#else
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#endif
+
+namespace bench {
+
+#ifdef _WIN32
+namespace {
+double Seconds(const FILETIME& kernel, const FILETIME& user) {
+    auto ticks = [](const FILETIME& t) {
+        return (static_cast<unsigned long long>(t.dwHighDateTime) << 32) | t.dwLowDateTime;
+    };
+    return static_cast<double>(ticks(kernel) + ticks(user)) * 1e-7;  // 100 ns units
+}
+}  // namespace
+
+double ProcessCpuSeconds() {
+    FILETIME created, exited, kernel, user;
+    if (!GetProcessTimes(GetCurrentProcess(), &created, &exited, &kernel, &user)) return 0;
+    return Seconds(kernel, user);
+}
+
+double ThreadCpuSeconds() {
+    FILETIME created, exited, kernel, user;
+    if (!GetThreadTimes(GetCurrentThread(), &created, &exited, &kernel, &user)) return 0;
+    return Seconds(kernel, user);
+}
+
+double CpuTimeStepSeconds() {
+    return 0.015625;
+}
+
+std::size_t ResidentKiB() {
+    PROCESS_MEMORY_COUNTERS counters{};
+    if (!GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof counters)) return 0;
+    return counters.WorkingSetSize / 1024;
+}
+
+void SetEnvVar(const char* name, const char* value) {
+    SetEnvironmentVariableA(name, value);
+}
+
+const char* PlatformName() {
+    return "win32";
+}
+
+#else
+namespace {
+double Seconds(const rusage& u) {
+    auto s = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec * 1e-6; };
+    return s(u.ru_utime) + s(u.ru_stime);
+}
+}  // namespace
+
+double ProcessCpuSeconds() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return Seconds(u);
+}
+
+double ThreadCpuSeconds() {
+    rusage u{};
+    getrusage(RUSAGE_THREAD, &u);
+    return Seconds(u);
+}
+
+double CpuTimeStepSeconds() {
+    return 1e-6;
+}
+
+std::size_t ResidentKiB() {
+    // statm: total and resident size in pages.
+    std::FILE* f = std::fopen("/proc/self/statm", "r");
+    if (!f) return 0;
+    unsigned long total = 0, resident = 0;
+    int got = std::fscanf(f, "%lu %lu", &total, &resident);
+    std::fclose(f);
+    if (got != 2) return 0;
+    return resident * static_cast<std::size_t>(sysconf(_SC_PAGESIZE)) / 1024;
+}
+
+void SetEnvVar(const char* name, const char* value) {
+    setenv(name, value, 1);
+}
+
+const char* PlatformName() {
+    return "native";
+}
+#endif
+
+}  // namespace bench

@@ -1,0 +1,30 @@
+// What the benchmark asks of the system: CPU time, resident size and the
+// environment the libraries read.
+#ifndef BENCH_SYSTEM_PROBE_H
+#define BENCH_SYSTEM_PROBE_H
+
+#include <cstddef>
+#include <string>
+
+namespace bench {
+
+// CPU time (user + system) of the whole process and of the calling thread.
+double ProcessCpuSeconds();
+double ThreadCpuSeconds();
+// The step in which those times advance: microseconds on Linux; on Windows
+// the clock tick (15.6 ms; 10 ms under Wine, which counts in Linux ticks).
+double CpuTimeStepSeconds();
+
+// Resident size of the process (working set on Windows).
+std::size_t ResidentKiB();
+
+// Sets a variable so that el sees it at once (the process environment
+// block on Windows).
+void SetEnvVar(const char* name, const char* value);
+
+// The build: "native" or "win32".
+const char* PlatformName();
+
+}  // namespace bench
+
+#endif
