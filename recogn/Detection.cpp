@@ -14,6 +14,13 @@ int IdCardReader::StartIdCard(IdCardDetectCallback callback, int userData) {
         elWriteInfo(EL_ERROR, "(%s) %s", "IdCardReader::StartIdCard", " m_hDll is null");
         return -1;
     }
+    // From inside the callback detection is running by definition; the
+    // thread lock is not taken there (a stop may be waiting for this thread).
+    if (OnDetectionThread()) {
+        elWriteInfo(EL_ERROR, "(%s) %s", "IdCardReader::StartIdCard", "idcard is already start");
+        return -1;
+    }
+    std::lock_guard<std::mutex> guard(m_threadLock);
     if (m_hThread) {
         elWriteInfo(EL_ERROR, "(%s) %s", "IdCardReader::StartIdCard", "idcard is already start");
         return -1;

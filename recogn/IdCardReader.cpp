@@ -73,13 +73,15 @@ int IdCardReader::Init() {
 }
 
 int IdCardReader::StopIdCard() {
-    if (!m_hDll || !m_hThread) return -1;
+    if (!m_hDll) return -1;
     if (OnDetectionThread()) {
         // Waiting here would wait for this very thread.
         elWriteInfo(EL_ERROR, "(%s) %s", "IdCardReader::StopIdCard",
                     "cannot stop detection from its own callback");
         return -1;
     }
+    std::lock_guard<std::mutex> guard(m_threadLock);
+    if (!m_hThread) return -1;
     m_bStop = true;
     m_stopSignal.Set();
     m_hThread.Join();

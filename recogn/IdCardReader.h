@@ -4,6 +4,7 @@
 #define RECOGN_IDCARDREADER_H
 
 #include <atomic>
+#include <mutex>
 
 #include "IdCardInfo.h"
 #include "os/os.h"
@@ -100,6 +101,11 @@ private:
     bool SdkFilePath(const char* name, char* path);
 
     os::StopSignal m_stopSignal;
+    // Held by StartIdCard and StopIdCard (so also Deinit) from their check
+    // of m_hThread to its end: host threads may start and stop detection at
+    // the same time, and a thread must be started once and joined once.
+    // Never taken on the detection thread, which Stop may be waiting for.
+    std::mutex m_threadLock;
 };
 
 #endif

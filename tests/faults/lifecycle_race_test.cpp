@@ -1,0 +1,83 @@
+// Starting and stopping detection from several host threads at once, and
+// from inside the callback: every start is matched by exactly one stop, no
+// thread is started twice or joined twice.
+#include <atomic>
+#include <thread>
+#include <vector>
+
+#include "../recogn/callback_recorder.h"
+#include "fault_fixture.h"
+
+namespace {
+
+class LifecycleRaceTest : public FaultTest {
+protected:
+    void TearDown() override {
+        FaultTest::TearDown();
+        CallbackRecorder::Instance().Reset();
+    }
+};
+
+TEST_F(LifecycleRaceTest, StartAndStopFromManyHostThreads) {
+    constexpr int kThreads = 4;
+    constexpr int kRounds = 200;
+    std::atomic<int> started{0}, refused{0}, stopped{0}, notRunning{0}, other{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&] {
+            for (int i = 0; i < kRounds; ++i) {
+                int start = api->DiscernIdCard(nullptr, 0);
+                (start == 0 ? started : start == -1 ? refused : other)++;
+                int stop = api->StopIdCardDiscern();
+                (stop == 0 ? stopped : stop == -1 ? notRunning : other)++;
+            }
+        });
+    }
+    for (std::thread& t : threads) t.join();
+    if (api->StopIdCardDiscern() == 0) stopped++;
+
+    EXPECT_EQ(other, 0);
+    EXPECT_GT(started, 0);
+    EXPECT_EQ(started + refused, kThreads * kRounds);
+    // Each detection thread that was started ran, ended and was stopped once.
+    EXPECT_EQ(stopped, started);
+    EXPECT_EQ(Count(kThreadBegin), static_cast<std::size_t>(started));
+    EXPECT_EQ(Count(kThreadEnd), static_cast<std::size_t>(started));
+    EXPECT_EQ(Count(kStopped), static_cast<std::size_t>(stopped));
+    EXPECT_EQ(Count(kAlreadyStarted), static_cast<std::size_t>(refused));
+    // Nothing runs any more: the SDK sees no further calls.
+    sim->ClearCallLog();
+    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    EXPECT_EQ(sim->CallLog(), Lines{});
+}
+
+TEST_F(LifecycleRaceTest, StartFromInsideTheCallbackIsRefused) {
+    // The first callback comes at once (zero-delay SDK, card on the reader),
+    // possibly before DiscernIdCard has returned to the host; and the host
+    // stops detection while the callback is still inside, about to start it.
+    CallbackRecorder& recorder = CallbackRecorder::Instance();
+    constexpr int kRounds = 20;
+    std::atomic<int> innerStart{-2};
+    std::atomic<bool> inside{false};
+    for (int i = 0; i < kRounds; ++i) {
+        recorder.Reset();
+        innerStart = -2;
+        inside = false;
+        recorder.SetAction([&] {
+            inside = true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));  // the stop begins meanwhile
+            innerStart = api->DiscernIdCard(&CallbackRecorder::Callback, 2);
+        });
+        sim->PlaceCard(0);
+        ASSERT_EQ(api->DiscernIdCard(&CallbackRecorder::Callback, 1), 0);
+        while (!inside) std::this_thread::yield();
+        ASSERT_EQ(WithDeadline([&] { return api->StopIdCardDiscern(); }, std::chrono::seconds(5)), 0);
+        ASSERT_EQ(innerStart, -1) << "round " << i;
+    }
+    EXPECT_EQ(Count(kAlreadyStarted), static_cast<std::size_t>(kRounds));
+    EXPECT_EQ(Count(kThreadBegin), static_cast<std::size_t>(kRounds));
+    EXPECT_EQ(Count(kThreadEnd), static_cast<std::size_t>(kRounds));
+    EXPECT_EQ(api->StopIdCardDiscern(), -1);
+}
+
+}  // namespace
