@@ -17,7 +17,9 @@ bool IdCardReader::SdkFilePath(const char* name, char* path) {
     dir[kTempDirBufferSize - 1] = '\0';  // a directory text without NUL ends here
     // The SDK's directory text carries its own trailing separator.
     int n = std::snprintf(path, os::kMaxPath, "%s%s", dir, name);
-    return n >= 0 && static_cast<std::size_t>(n) < os::kMaxPath;
+    // An empty text names no folder: the bare name would be looked up in
+    // the host's current folder, whose files are not the card's.
+    return dir[0] != '\0' && n >= 0 && static_cast<std::size_t>(n) < os::kMaxPath;
 }
 
 int IdCardReader::IdCardGetPhoto() {
