@@ -7,6 +7,7 @@
 #include <stb/stb_image.h>
 
 #include "image.h"
+#include "system.h"
 
 namespace el {
 
@@ -21,8 +22,7 @@ struct FileClose {
 constexpr std::size_t kMaxFileBytes = 260u * 1024 * 1024;
 
 bool readFile(const char* path, std::vector<unsigned char>& bytes) {
-    // fopen takes the path in the ANSI code page on Windows, as hosts pass it.
-    std::unique_ptr<std::FILE, FileClose> file(std::fopen(path, "rb"));
+    std::unique_ptr<std::FILE, FileClose> file(openImageFile(path));
     if (!file) {
         return false;
     }

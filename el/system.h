@@ -3,6 +3,7 @@
 #ifndef EL_SYSTEM_H
 #define EL_SYSTEM_H
 
+#include <cstdio>
 #include <string>
 
 namespace el {
@@ -20,6 +21,11 @@ std::string libraryDirectory();
 
 // The calling thread's id as the system shows it.
 unsigned long currentThreadId();
+
+// Opens a file for binary reading (path in the ANSI code page on Windows).
+// On POSIX only a regular file is opened, without waiting: a named pipe
+// would block the caller until a writer came, a device would never end.
+std::FILE* openImageFile(const char* path);
 
 struct LocalTime {
     int year, month, day, hour, minute, second, millisecond;

@@ -1,6 +1,8 @@
 #include "system.h"
 
 #include <dlfcn.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -28,6 +30,25 @@ std::string libraryDirectory() {
 
 unsigned long currentThreadId() {
     return static_cast<unsigned long>(gettid());
+}
+
+std::FILE* openImageFile(const char* path) {
+    // O_NONBLOCK: opening a pipe returns at once; it is refused below.
+    const int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        return nullptr;
+    }
+    struct stat st {};
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        close(fd);
+        return nullptr;
+    }
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    std::FILE* file = fdopen(fd, "rb");
+    if (!file) {
+        close(fd);
+    }
+    return file;
 }
 
 LocalTime localTimeNow() {

@@ -87,4 +87,9 @@ LocalTime localTimeNow() {
     return {t.wYear, t.wMonth, t.wDay, t.wHour, t.wMinute, t.wSecond, t.wMilliseconds};
 }
 
+std::FILE* openImageFile(const char* path) {
+    // fopen takes the path in the ANSI code page, as hosts pass it.
+    return std::fopen(path, "rb");
+}
+
 }  // namespace el

@@ -57,16 +57,16 @@ int IdCardReader::GetFPData(void* buf, int* len) {
         elWriteInfo(EL_ERROR, "(%s)Open FP data failed! %s", "IdCardReader::GetFPData", path);
         return -1;
     }
-    std::fseek(file, 0, SEEK_END);
-    long size = std::ftell(file);
-    if (size < 0 || size > 0x7FFFFFFFL) {
+    // The int the host is told must hold the size; a size past 2 GiB is
+    // refused, never cut.
+    long long size = os::FileSize(file);
+    if (size < 0 || size > 0x7FFFFFFFLL) {
         std::fclose(file);
         elWriteInfo(EL_ERROR, "(%s)Open FP data failed! %s", "IdCardReader::GetFPData", path);
         return -1;
     }
     *len = static_cast<int>(size);
     if (buf) {
-        std::rewind(file);
         std::fread(buf, 1, static_cast<std::size_t>(size), file);
     }
     std::fclose(file);

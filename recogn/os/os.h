@@ -90,6 +90,10 @@ bool PathExists(const char* path);
 // Opens a regular file for binary reading; null for anything else.
 std::FILE* OpenFileForRead(const char* path);
 
+// Size in bytes of an open file, in 64 bits whatever the size of long;
+// -1 when it cannot be told.
+long long FileSize(std::FILE* file);
+
 // A text from the SDK as stored in the record: on Windows round-tripped
 // through UTF-16 with the thread's ANSI code page, elsewhere unchanged.
 std::string AnsiRoundTrip(const char* bytes, std::size_t length);

@@ -1,7 +1,9 @@
 // POSIX side of the operating-system layer.
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <pthread.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <mutex>
@@ -99,15 +101,26 @@ bool PathExists(const char* path) {
 }
 
 std::FILE* OpenFileForRead(const char* path) {
-    std::FILE* f = std::fopen(path, "rb");
-    if (!f) return nullptr;
-    // glibc opens folders too; reading one would fail later.
+    // Without waiting: opening a named pipe would block until a writer
+    // came. It is refused below, as are folders (glibc opens those too) and
+    // devices, which never end.
+    int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return nullptr;
     struct stat st{};
-    if (fstat(fileno(f), &st) != 0 || !S_ISREG(st.st_mode)) {
-        std::fclose(f);
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        close(fd);
         return nullptr;
     }
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    std::FILE* f = fdopen(fd, "rb");
+    if (!f) close(fd);
     return f;
+}
+
+long long FileSize(std::FILE* file) {
+    struct stat st{};
+    if (fstat(fileno(file), &st) != 0) return -1;
+    return static_cast<long long>(st.st_size);
 }
 
 std::string AnsiRoundTrip(const char* bytes, std::size_t length) {

@@ -1,5 +1,6 @@
 // Win32 side of the operating-system layer.
 #include <windows.h>
+#include <io.h>
 #include <mbstring.h>
 
 #include <vector>
@@ -99,6 +100,12 @@ bool PathExists(const char* path) {
 
 std::FILE* OpenFileForRead(const char* path) {
     return std::fopen(path, "rb");
+}
+
+long long FileSize(std::FILE* file) {
+    // ftell's long has 32 bits here: a file of 4 GiB and more would come
+    // out as its size modulo 4 GiB.
+    return _filelengthi64(_fileno(file));
 }
 
 std::string AnsiRoundTrip(const char* bytes, std::size_t length) {

@@ -1,0 +1,202 @@
+// Hostile files in the SDK's temporary folder: photos that are corrupt,
+// truncated, of enormous dimensions or no file at all; fingerprint files of
+// tens of megabytes, past 2 GiB, or that would block a reader.
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+
+#include "fault_fixture.h"
+
+#ifndef _WIN32
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+void PutLe(std::string& out, std::uint32_t v, int bytes) {
+    for (int i = 0; i < bytes; ++i) out.push_back(static_cast<char>(v >> (8 * i)));
+}
+
+// A 24-bit BMP header claiming width x height, followed by pixelBytes zeros.
+std::string Bmp(std::int32_t width, std::int32_t height, std::size_t pixelBytes) {
+    std::string out = "BM";
+    PutLe(out, static_cast<std::uint32_t>(54 + pixelBytes), 4);
+    PutLe(out, 0, 4);
+    PutLe(out, 54, 4);
+    PutLe(out, 40, 4);
+    PutLe(out, static_cast<std::uint32_t>(width), 4);
+    PutLe(out, static_cast<std::uint32_t>(height), 4);
+    PutLe(out, 1, 2);
+    PutLe(out, 24, 2);
+    PutLe(out, 0, 4);
+    PutLe(out, 0, 4);
+    PutLe(out, 2835, 4);
+    PutLe(out, 2835, 4);
+    PutLe(out, 0, 4);
+    PutLe(out, 0, 4);
+    return out + std::string(pixelBytes, '\0');
+}
+
+// A file of `size` bytes that takes no disk space: one byte at its end.
+void SparseFile(const std::string& path, std::uint64_t size) {
+    std::ofstream out(fs::u8path(path), std::ios::binary | std::ios::trunc);
+    out.seekp(static_cast<std::streamoff>(size - 1));
+    out.put('\x01');
+    ASSERT_TRUE(out.good()) << path;
+}
+
+class CardFilesTest : public FaultTest {
+protected:
+    void SetUp() override {
+        FaultTest::SetUp();
+        if (HasFatalFailure()) return;
+        ASSERT_EQ(api->ReadIdCard(), 0);
+        photo = support::ReadFile(SdkFile("zp.bmp"));
+        ASSERT_GT(photo.size(), 1000u);
+        Remove("zp.bmp");
+        Remove("FP.DAT");
+        log->Clear();
+    }
+    void TearDown() override {
+        // The SDK cannot write over a folder or pipe: leave none behind.
+        Remove("zp.bmp");
+        Remove("FP.DAT");
+        FaultTest::TearDown();
+    }
+    void Remove(const char* name) {
+        std::error_code ec;
+        fs::remove_all(fs::u8path(SdkFile(name)), ec);
+    }
+    std::string LoadFailed() const {
+        return "ERROR (IdCardReader::IdCardGetPhoto) load idcard image failed " + LoggedPath("zp.bmp");
+    }
+    std::string FpOpenFailed() const {
+        return "ERROR (IdCardReader::GetFPData)Open FP data failed! " + LoggedPath("FP.DAT");
+    }
+
+    std::string photo;  // the SDK's own zp.bmp of the built-in card
+};
+
+TEST_F(CardFilesTest, PhotosThatDoNotDecode) {
+    struct Case {
+        const char* name;
+        std::function<std::string(const std::string& good)> bytes;
+    };
+    const Case cases[] = {
+        {"truncated_to_half", [](const std::string& good) { return good.substr(0, good.size() / 2); }},
+        {"header_only", [](const std::string& good) { return good.substr(0, 54); }},
+        {"last_pixel_cut", [](const std::string& good) { return good.substr(0, good.size() - 3); }},
+        {"pixels_scrambled_header", [](const std::string& good) { return "BM" + std::string(52, '\xFF') + good.substr(54); }},
+        {"garbage_one_mib", [](const std::string&) {
+             std::string s(1 << 20, '\0');
+             for (std::size_t i = 0; i < s.size(); ++i) s[i] = static_cast<char>((i * 2654435761u) >> 13);
+             return s;
+         }},
+        // Dimensions: over the limits, at the pixel limit with no pixels,
+        // negative, zero.
+        {"side_over_16384", [](const std::string&) { return Bmp(16385, 1, 64); }},
+        {"pixels_over_64_mi", [](const std::string&) { return Bmp(16384, 16384, 64); }},
+        {"64_mi_pixels_without_data", [](const std::string&) { return Bmp(8192, 8192, 64); }},
+        {"width_negative", [](const std::string&) { return Bmp(-102, 126, 102 * 126 * 3); }},
+        {"width_int_min", [](const std::string&) { return Bmp(INT32_MIN, 126, 64); }},
+        {"height_int_min", [](const std::string&) { return Bmp(102, INT32_MIN, 64); }},
+        {"height_zero", [](const std::string&) { return Bmp(102, 0, 64); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        support::WriteFile(SdkFile("zp.bmp"), c.bytes(photo));
+        log->Clear();
+        EXPECT_EQ(api->GetIdCardPhoto(), 0);
+        EXPECT_EQ(log->Entries(), Lines{LoadFailed()});
+    }
+}
+
+TEST_F(CardFilesTest, PhotoThatIsAFolder) {
+    fs::create_directories(fs::u8path(SdkFile("zp.bmp")));
+    EXPECT_EQ(api->GetIdCardPhoto(), 0);
+    EXPECT_EQ(log->Entries(), Lines{LoadFailed()});
+}
+
+TEST_F(CardFilesTest, FingerprintOfFortyMegabytes) {
+    const std::size_t size = 40u << 20;
+    std::string bytes(size, '\0');
+    for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>(i ^ (i >> 11));
+    support::WriteFile(SdkFile("FP.DAT"), bytes);
+    int len = 0;
+    ASSERT_EQ(api->GetIdcardFPData(nullptr, &len), static_cast<int>(size));
+    EXPECT_EQ(len, static_cast<int>(size));
+    std::string copy(size + 1, '\x5A');
+    len = 0;
+    EXPECT_EQ(api->GetIdcardFPData(&copy[0], &len), static_cast<int>(size));
+    EXPECT_EQ(len, static_cast<int>(size));
+    EXPECT_EQ(copy.back(), '\x5A') << "written past the size";
+    copy.pop_back();
+    EXPECT_TRUE(copy == bytes);
+    EXPECT_EQ(log->Entries(), Lines{});
+}
+
+TEST_F(CardFilesTest, FingerprintPastTwoGibibytesIsRefused) {
+    // Its size does not fit the int the host is told; a size that wraps
+    // round to a small number must not pass for the real one.
+    for (std::uint64_t size : {(2ull << 30) + 16, (4ull << 30) + 16}) {
+        SCOPED_TRACE(size);
+        SparseFile(SdkFile("FP.DAT"), size);
+        log->Clear();
+        char buf[64];
+        int len = 0;
+        EXPECT_EQ(api->GetIdcardFPData(nullptr, &len), -1);
+        EXPECT_EQ(len, -1);
+        EXPECT_EQ(api->GetIdcardFPData(buf, &len), -1);
+        EXPECT_EQ(len, -1);
+        EXPECT_EQ(log->Entries(), (Lines{FpOpenFailed(), FpOpenFailed()}));
+        Remove("FP.DAT");
+    }
+}
+
+#ifndef _WIN32
+// A named pipe blocks whoever opens it for reading until a writer comes; a
+// device never ends. Neither is a file the SDK wrote: both are refused at
+// once, and the lock is free afterwards.
+TEST_F(CardFilesTest, PipesAndDevicesAreRefusedWithoutBlocking) {
+    struct Case {
+        const char* name;
+        bool pipe;  // else a link to /dev/zero
+    };
+    for (Case c : {Case{"pipe", true}, Case{"device", false}}) {
+        SCOPED_TRACE(c.name);
+        for (const char* file : {"zp.bmp", "FP.DAT"}) {
+            std::string path = SdkFile(file);
+            if (c.pipe) {
+                ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+            } else {
+                ASSERT_EQ(symlink("/dev/zero", path.c_str()), 0);
+            }
+        }
+        // Opening the pipe's other end lets a blocked reader go on.
+        auto release = [this] {
+            for (const char* file : {"zp.bmp", "FP.DAT"}) {
+                int fd = open(SdkFile(file).c_str(), O_WRONLY | O_NONBLOCK);
+                if (fd >= 0) close(fd);
+            }
+        };
+        log->Clear();
+        EXPECT_EQ(WithDeadline([this] { return api->GetIdCardPhoto(); }, 3s, release), 0);
+        EXPECT_EQ(WithDeadline([this] {
+                      int len = 0;
+                      return api->GetIdcardFPData(nullptr, &len);
+                  }, 3s, release), -1);
+        EXPECT_EQ(log->Entries(), (Lines{LoadFailed(), FpOpenFailed()}));
+        EXPECT_EQ(WithDeadline([this] { return api->GetIdCardData(8, nullptr); }, 3s), 19);
+        Remove("zp.bmp");
+        Remove("FP.DAT");
+    }
+}
+#endif
+
+}  // namespace
