@@ -1,0 +1,89 @@
+// A reader that goes away while detection runs, every call failing, and
+// comes back: no callback while it is away, the host's calls keep answering,
+// and detection picks up the next card by itself.
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
+#include "../recogn/callback_recorder.h"
+#include "fault_fixture.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// The SDK's 41 entry points.
+const char* const kEntryPoints[] = {
+    "InitComm", "InitCommExt", "CloseComm", "Authenticate", "Read_Content", "ReadContent", "GetSAMID",
+    "GetSAMIDEx", "GetBmpPhoto", "GetBmpPhotoExt", "Reset_SAM", "GetSAMStatus", "GetCardInfo", "SetTempDir",
+    "GetTempDir", "SetPhotoJPGPathName", "GetPhotoJPGPathName", "getName", "getSex", "getSexCode", "getNation",
+    "getNationCode", "getBirthdate", "getBirthYear", "getBirthMon", "getBirthDay", "getAddress", "getIDNum",
+    "getIssue", "getEffectedDate", "getExpiredDate", "getEnName", "getCnName", "getPassNum", "getVisaTimes",
+    "getBMPPhotoBase64", "getJPGPhotoBase64", "getFPDataBase64", "DecodeIDBaseMsg", "DecodeGCBaseMsg",
+    "getCardType",
+};
+
+struct Outage {
+    const char* name;
+    int result;            // what every entry point returns meanwhile
+    int authenticate;      // and Authenticate
+    std::string pollLog;   // the line each poll writes
+    bool recordKept;       // the card read before stays in the record
+};
+
+const Outage kOutages[] = {
+    // Authenticate fails with a card in the record: the gate keeps it.
+    {"every_call_minus_one", -1, -1, kAuthFailed, true},
+    {"every_call_zero", 0, 0, kAuthFailed, true},
+    // Authenticate "succeeds", the content read fails: the record is reset.
+    {"only_authenticate_answers", -1, 1, kReadFailed, false},
+};
+
+class ReaderOutageTest : public FaultTest, public ::testing::WithParamInterface<Outage> {
+protected:
+    void TearDown() override {
+        FaultTest::TearDown();
+        CallbackRecorder::Instance().Reset();
+    }
+    std::size_t Polls() {
+        Lines calls = sim->CallLog();
+        return static_cast<std::size_t>(std::count(calls.begin(), calls.end(), "Authenticate"));
+    }
+};
+
+TEST_P(ReaderOutageTest, NoCallbackWhileAwayAndDetectionResumes) {
+    const Outage& o = GetParam();
+    CallbackRecorder& recorder = CallbackRecorder::Instance();
+    recorder.Reset();
+    const std::string id = "110105199003070025";
+
+    ASSERT_EQ(api->DiscernIdCard(&CallbackRecorder::Callback, 5), 0);
+    ASSERT_TRUE(recorder.WaitFor(1));
+    ASSERT_EQ(api->Field(8), id);
+
+    for (const char* entry : kEntryPoints) SetResult(entry, o.result);
+    SetResult("Authenticate", o.authenticate);
+    sim->ClearCallLog();
+    auto deadline = std::chrono::steady_clock::now() + 5s;
+    while (Polls() < 2 && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(10ms);
+    ASSERT_GE(Polls(), 2u);
+    log->Clear();
+    while (Polls() < 3 && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(10ms);
+    EXPECT_EQ(recorder.Events().size(), 1u) << "a callback while the reader was away";
+    Lines polls = log->Entries();
+    ASSERT_FALSE(polls.empty());
+    EXPECT_EQ(polls, Lines(polls.size(), o.pollLog));
+    EXPECT_EQ(api->Field(8), o.recordKept ? id : "<-1>");
+
+    sim->ClearOverride(nullptr);
+    sim->PlaceCard(0);
+    ASSERT_TRUE(recorder.WaitFor(2)) << "detection did not pick the card up again";
+    EXPECT_EQ(api->Field(8), id);
+    EXPECT_EQ(api->StopIdCardDiscern(), 0);
+    EXPECT_EQ(recorder.Events(), (std::vector<CallbackRecorder::Event>{{1, 5}, {1, 5}}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Outages, ReaderOutageTest, ::testing::ValuesIn(kOutages),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
