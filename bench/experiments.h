@@ -16,7 +16,7 @@ struct Plan {
     int stops = 200;
     int detections = 40;
 #ifdef _WIN32
-    // Windows counts CPU time in clock ticks: 60 s make one tick 0.026 %.
+    // Windows counts CPU time in clock ticks: in 60 s one tick is 0.017 to 0.026 %.
     double idleSeconds = 60;
 #else
     double idleSeconds = 10;

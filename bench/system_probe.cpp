@@ -36,7 +36,10 @@ double ThreadCpuSeconds() {
 }
 
 double CpuTimeStepSeconds() {
-    return 0.015625;
+    // Wine takes the process times from Linux, in its 10 ms ticks.
+    HMODULE ntdll = GetModuleHandleA("ntdll.dll");
+    bool wine = ntdll && GetProcAddress(ntdll, "wine_get_version");
+    return wine ? 0.01 : 0.015625;
 }
 
 std::size_t ResidentKiB() {
