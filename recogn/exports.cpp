@@ -1,5 +1,7 @@
 // The eight exported functions. Each one but the two lifecycle calls looks
 // up the single reader and forwards to one of its methods.
+#include <new>
+
 #include "globals.h"
 
 os::ModuleHandle g_hModule = nullptr;
@@ -11,7 +13,8 @@ extern "C" {
 RECOGN_API int RECOGN_CALL InitIdCard(void) {
     if (g_nInitCount != 0) return -1;
     if (g_pReader) return -1;
-    g_pReader = new IdCardReader();
+    g_pReader = new (std::nothrow) IdCardReader();  // nothing may throw past the export
+    if (!g_pReader) return -1;
     if (g_pReader->Init() != 0) {
         delete g_pReader;
         g_pReader = nullptr;
