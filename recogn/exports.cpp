@@ -1,7 +1,5 @@
 // The eight exported functions. Each one but the two lifecycle calls looks
 // up the single reader and forwards to one of its methods.
-#include <new>
-
 #include "globals.h"
 
 os::ModuleHandle g_hModule = nullptr;
@@ -13,8 +11,11 @@ extern "C" {
 RECOGN_API int RECOGN_CALL InitIdCard(void) {
     if (g_nInitCount != 0) return -1;
     if (g_pReader) return -1;
-    g_pReader = new (std::nothrow) IdCardReader();  // nothing may throw past the export
-    if (!g_pReader) return -1;
+    try {
+        g_pReader = new IdCardReader();
+    } catch (...) {  // out of memory: nothing may throw past the export
+        return -1;
+    }
     if (g_pReader->Init() != 0) {
         delete g_pReader;
         g_pReader = nullptr;
