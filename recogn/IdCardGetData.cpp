@@ -1,9 +1,9 @@
 // The field query: index -> value text of the card read last, through one
 // of two tables chosen by the card type.
-#include <cstdio>
 #include <cstring>
 #include <mutex>
 #include <string>
+#include <string_view>
 
 #include "IdCardReader.h"
 #include "platform/el_api.h"
@@ -41,6 +41,7 @@ constexpr FieldRow Constant(const char* text) {
 }
 
 constexpr int kFieldCount = 18;
+constexpr std::size_t kDigits = 12;  // "-2147483648"
 
 // Card types 1 and 3; row i is index i + 1.
 const FieldRow kTableA[kFieldCount] = {
@@ -89,8 +90,24 @@ const FieldRow kTableB[kFieldCount] = {
     Constant(kPermanentResidenceGbk),
 };
 
-// The value text of a row; false when it has none (an empty field).
-bool ValueText(const FieldRow& row, const IdCardInfo& card, std::string& value) {
+// What "%d" gives for n, written at the end of digits, without printf's
+// cost. (Not std::to_chars: its digit table is a unique symbol, with which
+// the shared library could no longer be unloaded.)
+std::string_view DecimalText(int n, char (&digits)[kDigits]) {
+    unsigned magnitude = n < 0 ? 0u - static_cast<unsigned>(n) : static_cast<unsigned>(n);
+    char* first = digits + kDigits;
+    do {
+        *--first = static_cast<char>('0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude != 0);
+    if (n < 0) *--first = '-';
+    return std::string_view(first, static_cast<std::size_t>(digits + kDigits - first));
+}
+
+// The value text of a row, viewing the record, the row or digits; false
+// when it has none (an empty field). Nothing is copied or formatted twice:
+// hosts ask each field twice, for its size and then for its bytes.
+bool ValueText(const FieldRow& row, const IdCardInfo& card, char (&digits)[kDigits], std::string_view& value) {
     switch (row.kind) {
     case Kind::Text:
         value = card.*row.text;
@@ -99,15 +116,13 @@ bool ValueText(const FieldRow& row, const IdCardInfo& card, std::string& value) 
         const std::string& date = card.*row.text;
         if (date.empty()) return false;
         // Clipped to the field's length: a short date gives short parts.
-        value = row.sliceStart < date.size() ? date.substr(row.sliceStart, row.sliceLength) : std::string();
+        value = row.sliceStart < date.size() ? std::string_view(date).substr(row.sliceStart, row.sliceLength)
+                                             : std::string_view();
         return true;
     }
-    case Kind::Number: {
-        char buf[16];
-        std::snprintf(buf, sizeof buf, "%d", card.*row.number);
-        value = buf;
+    case Kind::Number:
+        value = DecimalText(card.*row.number, digits);
         return true;
-    }
     case Kind::Constant:
         value = row.constant;
         return true;
@@ -132,8 +147,12 @@ int IdCardReader::IdCardGetData(char* out, int index) {
     }
     if (!table || index < 1 || index > kFieldCount) return -1;
 
-    std::string value;
-    if (!ValueText(table[index - 1], m_idCard, value)) return -1;
-    if (out) std::memcpy(out, value.c_str(), value.size() + 1);
+    char digits[kDigits];
+    std::string_view value;
+    if (!ValueText(table[index - 1], m_idCard, digits, value)) return -1;
+    if (out) {
+        if (!value.empty()) std::memcpy(out, value.data(), value.size());
+        out[value.size()] = '\0';
+    }
     return static_cast<int>(value.size()) + 1;
 }
