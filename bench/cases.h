@@ -26,6 +26,7 @@ struct FieldCase {
 inline constexpr FieldCase kFieldCases[] = {
     {"text_null", "text (name), null buffer", RECOGN_A_NAME, false},
     {"text_buffer", "text (name), buffer", RECOGN_A_NAME, true},
+    {"long_text_buffer", "long text (address), buffer", RECOGN_A_ADDRESS, true},
     {"number_null", "number (birth year), null buffer", RECOGN_A_BIRTH_YEAR, false},
     {"number_buffer", "number (birth year), buffer", RECOGN_A_BIRTH_YEAR, true},
     {"date_null", "date part (effective year), null buffer", RECOGN_A_EFFECTIVE_YEAR, false},

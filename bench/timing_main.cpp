@@ -3,8 +3,9 @@
 //
 //   recogn_bench [--quick] [--only PART] [--tsv FILE]
 //     PART: reads, fields, stop, detection, idle or memory
-//   recogn_bench --reads N   N lean reads through recogn, then N direct ones,
-//                            and nothing else: for callgrind's instruction counts
+//   recogn_bench --calls N CASE   N calls of one case and nothing else, for
+//     callgrind's instruction counts. CASE: recogn or direct (a lean read),
+//     or a field case (text_null, number_buffer, ...)
 #include <cstdlib>
 #include <cstring>
 #include <exception>
@@ -51,12 +52,30 @@ void TimeFields(BenchSession& s, Report& report, int runs) {
     }
 }
 
+bool RepeatCase(BenchSession& s, const std::string& name, long n) {
+    if (name == "recogn" || name == "direct") {
+        s.Use(SdkWork::Lean);
+        for (long i = 0; i < n; ++i) name == "recogn" ? s.LibraryRead() : s.DirectRead();
+        return true;
+    }
+    for (const FieldCase& c : kFieldCases) {
+        if (name != c.key) continue;
+        PrepareFieldQueries(s);
+        char buffer[256];
+        for (long i = 0; i < n; ++i) QueryField(s, c, buffer);
+        return true;
+    }
+    std::cerr << "recogn_bench: no case " << name << "\n";
+    return false;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     bool quick = false;
     const char* tsv = nullptr;
-    long readsOnly = 0;
+    long calls = 0;
+    std::string callCase;
     std::string only;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--quick") == 0) {
@@ -65,20 +84,18 @@ int main(int argc, char** argv) {
             tsv = argv[++i];
         } else if (std::strcmp(argv[i], "--only") == 0 && i + 1 < argc) {
             only = argv[++i];
-        } else if (std::strcmp(argv[i], "--reads") == 0 && i + 1 < argc) {
-            readsOnly = std::atol(argv[++i]);
+        } else if (std::strcmp(argv[i], "--calls") == 0 && i + 2 < argc) {
+            calls = std::atol(argv[++i]);
+            callCase = argv[++i];
         } else {
-            std::cerr << "usage: recogn_bench [--quick] [--only PART] [--tsv FILE] | --reads N\n";
+            std::cerr << "usage: recogn_bench [--quick] [--only PART] [--tsv FILE] | --calls N CASE\n";
             return 2;
         }
     }
     try {
-        if (readsOnly > 0) {
+        if (calls > 0) {
             BenchSession session;
-            session.Use(SdkWork::Lean);
-            for (long i = 0; i < readsOnly; ++i) session.LibraryRead();
-            for (long i = 0; i < readsOnly; ++i) session.DirectRead();
-            return 0;
+            return RepeatCase(session, callCase, calls) ? 0 : 2;
         }
         Plan plan = quick ? Plan::Quick() : Plan();
         int runs = quick ? 5 : 25;
