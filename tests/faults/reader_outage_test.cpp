@@ -3,6 +3,7 @@
 // and detection picks up the next card by itself.
 #include <algorithm>
 #include <chrono>
+#include <ostream>
 #include <thread>
 
 #include "../recogn/callback_recorder.h"
@@ -30,6 +31,9 @@ struct Outage {
     std::string pollLog;   // the line each poll writes
     bool recordKept;       // the card read before stays in the record
 };
+
+// Shown by name: GoogleTest would otherwise print the raw bytes, padding included.
+void PrintTo(const Outage& c, std::ostream* os) { *os << c.name; }
 
 const Outage kOutages[] = {
     // Authenticate fails with a card in the record: the gate keeps it.

@@ -2,6 +2,7 @@
 // each case states the read's result, its log lines and what one field then
 // holds.
 #include <climits>
+#include <ostream>
 #include <utility>
 #include <vector>
 
@@ -20,6 +21,9 @@ struct ResultCase {
 
 // The built-in card: a resident ID card lying on the reader.
 const std::string kId = "110105199003070025";
+
+// Shown by name: GoogleTest would otherwise print the raw bytes, padding included.
+void PrintTo(const ResultCase& c, std::ostream* os) { *os << c.name; }
 
 const ResultCase kCases[] = {
     {"content_int_min", {{"Read_Content", INT_MIN}}, -1, {kReadFailed}, 8, "<-1>"},

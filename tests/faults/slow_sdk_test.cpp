@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <future>
+#include <ostream>
 #include <thread>
 
 #include "fault_fixture.h"
@@ -21,6 +22,9 @@ struct SlowCase {
     const char* logged; // as the call log shows it
     bool deinit;        // DeinitIdCard instead of StopIdCardDiscern
 };
+
+// Shown by name: GoogleTest would otherwise print the raw bytes, padding included.
+void PrintTo(const SlowCase& c, std::ostream* os) { *os << c.entry << (c.deinit ? " (deinit)" : " (stop)"); }
 
 const SlowCase kCases[] = {
     {"Authenticate", "Authenticate", false},
