@@ -1,0 +1,81 @@
+#include "host_checks.h"
+
+#include <climits>
+#include <cstring>
+#include <memory>
+
+#include "check.h"
+#include "el/el_bitmap.h"
+#include "recogn.h"
+
+namespace fuzz {
+
+namespace {
+// 128 bytes (the SDK's text buffer) and the NUL.
+constexpr int kLongestField = 129;
+constexpr int kFieldCount = 18;
+constexpr int kMaxSide = 16384;
+}  // namespace
+
+void CheckField(int index, bool initialised) {
+    const int size = GetIdCardData(index, nullptr);
+    if (!initialised || index < 1 || index > kFieldCount) FUZZ_CHECK(size == -1);
+    FUZZ_CHECK(size == -1 || (size >= 1 && size <= kLongestField));
+    if (size < 1) return;
+    FUZZ_CHECK(GetIdCardData(index, nullptr) == size);
+    std::unique_ptr<char[]> out(new char[static_cast<std::size_t>(size)]);
+    std::memset(out.get(), 0x5A, static_cast<std::size_t>(size));
+    FUZZ_CHECK(GetIdCardData(index, out.get()) == size);
+    // One text, ending in the NUL the size counts: a host's strlen sees it whole.
+    FUZZ_CHECK(out[static_cast<std::size_t>(size - 1)] == '\0');
+    FUZZ_CHECK(std::strlen(out.get()) == static_cast<std::size_t>(size - 1));
+}
+
+void CheckAllFields(bool initialised) {
+    for (int index = -1; index <= kFieldCount + 1; ++index) CheckField(index, initialised);
+    CheckField(INT_MIN, initialised);
+    CheckField(INT_MAX, initialised);
+}
+
+void CheckPhoto(bool initialised) {
+    const int bitmap = GetIdCardPhoto();
+    if (!initialised) FUZZ_CHECK(bitmap == 0);
+    FUZZ_CHECK(bitmap >= 0);
+    if (bitmap == 0) return;
+    int width = 0, height = 0, stride = 0;
+    FUZZ_CHECK(elBitmapInfo(bitmap, &width, &height, &stride) == 0);
+    FUZZ_CHECK(width >= 1 && width <= kMaxSide && height >= 1 && height <= kMaxSide);
+    FUZZ_CHECK(stride == (width * 3 + 3) / 4 * 4);
+    const unsigned char* bits = elBitmapBits(bitmap);
+    FUZZ_CHECK(bits != nullptr);
+    // Every row, padding included, is the host's to read.
+    unsigned sum = 0;
+    const std::size_t bytes = static_cast<std::size_t>(stride) * static_cast<std::size_t>(height);
+    for (std::size_t i = 0; i < bytes; ++i) sum += bits[i];
+    (void)sum;
+    FUZZ_CHECK(elDeleteBitmap(bitmap) == 0);
+    FUZZ_CHECK(elDeleteBitmap(bitmap) == -1);
+    FUZZ_CHECK(elBitmapBits(bitmap) == nullptr);
+}
+
+void CheckFingerprint(bool initialised, const std::optional<std::string>& expected) {
+    FUZZ_CHECK(GetIdcardFPData(nullptr, nullptr) == -1);
+    int len = INT_MIN;
+    const int size = GetIdcardFPData(nullptr, &len);
+    FUZZ_CHECK(size >= -1);
+    if (!initialised) {
+        FUZZ_CHECK(size == -1);
+        return;
+    }
+    FUZZ_CHECK(len == size);
+    if (expected) FUZZ_CHECK(size == static_cast<int>(expected->size()));
+    if (size < 0) return;
+    // A block of exactly that size (new char[0] for an empty file).
+    std::unique_ptr<char[]> buf(new char[static_cast<std::size_t>(size)]);
+    len = INT_MIN;
+    FUZZ_CHECK(GetIdcardFPData(buf.get(), &len) == size);
+    FUZZ_CHECK(len == size);
+    if (expected) FUZZ_CHECK(std::memcmp(buf.get(), expected->data(), expected->size()) == 0);
+}
+
+}  // namespace fuzz
