@@ -7,6 +7,7 @@
 #include <stb/stb_image.h>
 
 #include "image.h"
+#include "jpeg_tables.h"
 #include "system.h"
 
 namespace el {
@@ -75,6 +76,10 @@ struct Reader {
 std::unique_ptr<Image> decodeImageFile(const char* path) {
     std::vector<unsigned char> bytes;
     if (!path || !readFile(path, bytes) || bytes.empty()) {
+        return nullptr;
+    }
+    // Before the header probe, which reads the tables too.
+    if (!JpegHuffmanTablesFit(bytes.data(), bytes.size())) {
         return nullptr;
     }
     int width = 0, height = 0, channels = 0;

@@ -135,6 +135,45 @@ TEST_F(ImageTest, MissingCorruptAndOversizedFilesAreRefused) {
     EXPECT_FALSE(elLoadImage(nullptr, 0));
 }
 
+// A DHT segment for DC table 3, which the picture does not use: n codes of
+// 15 bits and 255 of 16 bits, with their values.
+std::string dhtSegment(int n) {
+    const int codes = n + 255;
+    const int length = 2 + 17 + codes;
+    std::string dht = {'\xFF', '\xC4', static_cast<char>(length >> 8), static_cast<char>(length & 0xFF), '\x03'};
+    dht += std::string(14, '\0');
+    dht += static_cast<char>(n);
+    dht += '\xFF';
+    return dht + std::string(static_cast<std::size_t>(codes), '\x01');
+}
+
+// The decoder of Debian 12 takes a Huffman table of more than 256 codes and
+// writes past it (found by fuzz_image_load). Such a file is refused wherever
+// the table comes, before the frame or after the scan; 256 codes still load.
+TEST_F(ImageTest, JpegHuffmanTableOfMoreThan256CodesIsRefused) {
+    const std::string jpg = jpegFile(Picture{8, 8, Rgb{10, 20, 30}});
+    ASSERT_EQ(jpg.substr(0, 2), "\xFF\xD8");
+    ASSERT_EQ(jpg.substr(jpg.size() - 2), "\xFF\xD9");
+    struct Case {
+        const char* name;
+        std::size_t at;  // where the segment goes
+        int n;
+        bool loads;
+    };
+    const std::vector<Case> cases = {
+        {"256-codes-first.jpg", 2, 1, true},
+        {"257-codes-first.jpg", 2, 2, false},
+        {"256-codes-last.jpg", jpg.size() - 2, 1, true},
+        {"257-codes-last.jpg", jpg.size() - 2, 2, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string bytes = jpg;
+        bytes.insert(c.at, dhtSegment(c.n));
+        EXPECT_EQ(static_cast<bool>(load(c.name, bytes)), c.loads);
+    }
+}
+
 TEST_F(ImageTest, TopDownBmpKeepsRowOrder) {
     // A negative height stores the top row first.
     std::string bmp = bmpHeader(kPhoto.width, -kPhoto.height);
