@@ -7,7 +7,8 @@
 #include <stb/stb_image.h>
 
 #include "image.h"
-#include "jpeg_tables.h"
+#include "jpeg_check.h"
+#include "png_check.h"
 #include "system.h"
 
 namespace el {
@@ -78,8 +79,8 @@ std::unique_ptr<Image> decodeImageFile(const char* path) {
     if (!path || !readFile(path, bytes) || bytes.empty()) {
         return nullptr;
     }
-    // Before the header probe, which reads the tables too.
-    if (!JpegHuffmanTablesFit(bytes.data(), bytes.size())) {
+    // Before the header probe, which reads JPEG tables too.
+    if (!JpegSafeToDecode(bytes.data(), bytes.size()) || !PngChunksFit(bytes.data(), bytes.size())) {
         return nullptr;
     }
     int width = 0, height = 0, channels = 0;

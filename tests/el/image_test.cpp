@@ -98,6 +98,8 @@ TEST_F(ImageTest, TruncatedFilesAreRefused) {
         {"half.png", png.substr(0, png.size() / 2)},
         {"no-end.png", png.substr(0, png.size() - 12)},
         {"half.jpg", jpg.substr(0, jpg.size() / 2)},
+        // The decoder would ask for the chunk's 2 GiB before finding the end.
+        {"chunk-past-end.png", png.substr(0, 33) + std::string("\x7F\xFF\xFF\xF0IDAT", 8) + png.substr(41)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -172,6 +174,16 @@ TEST_F(ImageTest, JpegHuffmanTableOfMoreThan256CodesIsRefused) {
         bytes.insert(c.at, dhtSegment(c.n));
         EXPECT_EQ(static_cast<bool>(load(c.name, bytes)), c.loads);
     }
+}
+
+// The decoder's format probe reads through fill bytes before the
+// start-of-image marker; past its first 128-byte buffer it can no longer go
+// back, and would decode another stream than the file (found by
+// fuzz_image_load, with stale bytes making a Huffman table too large).
+TEST_F(ImageTest, JpegStartPastTheFirst128BytesIsRefused) {
+    const std::string jpg = jpegFile(Picture{8, 8, Rgb{10, 20, 30}});
+    EXPECT_TRUE(load("start-at-127.jpg", std::string(126, '\xFF') + jpg));  // D8 is byte 127
+    EXPECT_FALSE(load("start-at-131.jpg", std::string(130, '\xFF') + jpg));
 }
 
 TEST_F(ImageTest, TopDownBmpKeepsRowOrder) {

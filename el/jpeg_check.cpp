@@ -1,4 +1,4 @@
-#include "jpeg_tables.h"
+#include "jpeg_check.h"
 
 namespace el {
 
@@ -6,6 +6,7 @@ namespace {
 
 constexpr int kNoMarker = 0xFF;
 constexpr int kMaxCodes = 256;
+constexpr std::size_t kDecoderBuffer = 128;
 
 // The file as the decoder reads it: zeros past the end.
 class Bytes {
@@ -18,6 +19,7 @@ public:
         return high << 8 | Next();
     }
     void Skip(std::size_t n) { m_pos = n < m_size - m_pos ? m_pos + n : m_size; }
+    std::size_t Pos() const { return m_pos; }
 
     // The decoder's marker read: a byte that is not 0xFF is no marker;
     // after 0xFF, fill bytes 0xFF are skipped and the next byte is it.
@@ -64,9 +66,10 @@ Tables CheckDht(Bytes& in) {
 
 }  // namespace
 
-bool JpegHuffmanTablesFit(const unsigned char* data, std::size_t size) {
+bool JpegSafeToDecode(const unsigned char* data, std::size_t size) {
     Bytes in(data, size);
     if (in.Marker() != 0xD8) return true;  // no start-of-image: not a JPEG to the decoder
+    if (in.Pos() > kDecoderBuffer) return false;
     bool inScan = false;
     while (!in.AtEnd()) {
         const int marker = inScan ? in.MarkerAfterData() : in.Marker();
