@@ -186,6 +186,20 @@ TEST_F(ImageTest, JpegStartPastTheFirst128BytesIsRefused) {
     EXPECT_FALSE(load("start-at-131.jpg", std::string(130, '\xFF') + jpg));
 }
 
+// An empty data chunk is allowed, and the decoder copies its zero bytes to a
+// buffer it has not made yet (found by fuzz_image_load; the sanitizer builds
+// let that pass).
+TEST_F(ImageTest, PngWithAnEmptyDataChunkLoads) {
+    const std::string png = pngFile(kPhoto);
+    ASSERT_EQ(png.substr(37, 4), "IDAT");
+    const std::string emptyIdat("\0\0\0\0IDAT\x35\xAF\x06\x1E", 12);
+    ImagePtr image = load("empty-idat.png", png.substr(0, 33) + emptyIdat + png.substr(33));
+    ASSERT_TRUE(image);
+    const auto view = bitmapOf(image.get());
+    ASSERT_TRUE(view);
+    EXPECT_EQ(differingPixels(*view, kPhoto, 0), 0);
+}
+
 TEST_F(ImageTest, TopDownBmpKeepsRowOrder) {
     // A negative height stores the top row first.
     std::string bmp = bmpHeader(kPhoto.width, -kPhoto.height);
