@@ -8,6 +8,8 @@ constexpr int kNoMarker = 0xFF;
 constexpr int kMaxCodes = 256;
 constexpr std::size_t kDecoderBuffer = 128;
 
+constexpr int kSoi = 0xD8, kEoi = 0xD9, kSos = 0xDA, kDht = 0xC4, kProgressiveSof = 0xC2;
+
 // The file as the decoder reads it: zeros past the end.
 class Bytes {
 public:
@@ -20,6 +22,7 @@ public:
     }
     void Skip(std::size_t n) { m_pos = n < m_size - m_pos ? m_pos + n : m_size; }
     std::size_t Pos() const { return m_pos; }
+    void Seek(std::size_t pos) { m_pos = pos < m_size ? pos : m_size; }
 
     // The decoder's marker read: a byte that is not 0xFF is no marker;
     // after 0xFF, fill bytes 0xFF are skipped and the next byte is it.
@@ -47,47 +50,88 @@ private:
     std::size_t m_pos = 0;
 };
 
-enum class Tables { Fit, TooManyCodes, DecoderStops };
+enum class Verdict { Go, Refuse, DecoderStops };
+
+// The Huffman tables defined so far, by class (0 DC, 1 AC) and number.
+struct Tables {
+    bool defined[2][4] = {};
+};
 
 // A DHT segment after its marker, read as the decoder reads it.
-Tables CheckDht(Bytes& in) {
+Verdict ReadDht(Bytes& in, Tables& tables) {
     int left = in.Next16() - 2;
     while (left > 0) {
-        const int tableClass = in.Next();
-        if (tableClass >> 4 > 1 || (tableClass & 15) > 3) return Tables::DecoderStops;
+        const int q = in.Next();
+        const int tableClass = q >> 4, number = q & 15;
+        if (tableClass > 1 || number > 3) return Verdict::DecoderStops;
         int codes = 0;
         for (int i = 0; i < 16; ++i) codes += in.Next();
-        if (codes > kMaxCodes) return Tables::TooManyCodes;
+        if (codes > kMaxCodes) return Verdict::Refuse;
+        tables.defined[tableClass][number] = true;
         in.Skip(static_cast<std::size_t>(codes));
         left -= 17 + codes;
     }
-    return left == 0 ? Tables::Fit : Tables::DecoderStops;
+    return left == 0 ? Verdict::Go : Verdict::DecoderStops;
+}
+
+// The header of an SOS segment after its length: each table the scan
+// decodes with must have been defined. A sequential scan uses both tables
+// of each component; a progressive one the DC table in a first DC scan, the
+// AC table in an AC scan, none in a DC refinement.
+Verdict CheckScan(Bytes& in, const Tables& tables, bool progressive) {
+    const int components = in.Next();
+    int dc[4] = {}, ac[4] = {};
+    for (int i = 0; i < components && i < 4; ++i) {
+        in.Next();  // component id
+        const int q = in.Next();
+        dc[i] = q >> 4;
+        ac[i] = q & 15;
+    }
+    if (components < 1 || components > 4) return Verdict::DecoderStops;
+    const int spectralStart = in.Next();
+    in.Next();  // spectral end
+    const int approximationHigh = in.Next() >> 4;
+    const bool usesDc = !progressive || (spectralStart == 0 && approximationHigh == 0);
+    const bool usesAc = !progressive || spectralStart != 0;
+    for (int i = 0; i < components; ++i) {
+        if (usesDc && (dc[i] > 3 || !tables.defined[0][dc[i]])) return Verdict::Refuse;
+        if (usesAc && (ac[i] > 3 || !tables.defined[1][ac[i]])) return Verdict::Refuse;
+    }
+    return Verdict::Go;
 }
 
 }  // namespace
 
 bool JpegSafeToDecode(const unsigned char* data, std::size_t size) {
     Bytes in(data, size);
-    if (in.Marker() != 0xD8) return true;  // no start-of-image: not a JPEG to the decoder
+    if (in.Marker() != kSoi) return true;  // not a JPEG to the decoder
     if (in.Pos() > kDecoderBuffer) return false;
+    Tables tables;
+    bool progressive = false;
     bool inScan = false;
     while (!in.AtEnd()) {
         const int marker = inScan ? in.MarkerAfterData() : in.Marker();
         inScan = false;
-        if (marker == 0xD9) return true;  // end of image
-        if (marker == kNoMarker || (marker >= 0xD0 && marker <= 0xD8) || marker == 0x01) continue;
-        if (marker == 0xC4) {
-            const Tables tables = CheckDht(in);
-            if (tables == Tables::TooManyCodes) return false;
-            if (tables == Tables::DecoderStops) return true;
-            continue;
+        if (marker == kEoi) return true;
+        if (marker == kNoMarker || (marker >= 0xD0 && marker <= kSoi) || marker == 0x01) continue;
+        Verdict verdict = Verdict::Go;
+        if (marker == kDht) {
+            verdict = ReadDht(in, tables);
+        } else {
+            // Any other segment: its length counts its own two bytes; the
+            // decoder refuses a shorter one.
+            const std::size_t start = in.Pos();
+            const int length = in.Next16();
+            if (length < 2) return true;
+            if (marker == kProgressiveSof) progressive = true;
+            if (marker == kSos) {
+                verdict = CheckScan(in, tables, progressive);
+                inScan = true;  // entropy-coded data follows
+            }
+            in.Seek(start + static_cast<std::size_t>(length));
         }
-        // Any other segment: its length counts its own two bytes; the
-        // decoder refuses a shorter one.
-        const int length = in.Next16();
-        if (length < 2) return true;
-        in.Skip(static_cast<std::size_t>(length - 2));
-        inScan = marker == 0xDA;  // start of scan: entropy-coded data follows
+        if (verdict == Verdict::Refuse) return false;
+        if (verdict == Verdict::DecoderStops) return true;
     }
     return true;
 }

@@ -176,6 +176,45 @@ TEST_F(ImageTest, JpegHuffmanTableOfMoreThan256CodesIsRefused) {
     }
 }
 
+// The decoder takes a Huffman table that no DHT segment defined from
+// uninitialised memory and indexes far out of its tables with it (found by
+// fuzz_image_load). A scan may use any table defined before it.
+TEST_F(ImageTest, JpegScanWithAnUndefinedHuffmanTableIsRefused) {
+    const std::string jpg = jpegFile(Picture{8, 8, Rgb{10, 20, 30}});
+    const std::size_t sos = jpg.find("\xFF\xDA");
+    ASSERT_NE(sos, std::string::npos);
+    ASSERT_EQ(jpg[sos + 6], '\x00');  // the first component's tables: DC 0, AC 0
+    struct Case {
+        const char* name;
+        char tables;
+        bool loads;
+    };
+    const std::vector<Case> cases = {
+        {"tables-1-1.jpg", '\x11', true},
+        {"dc-table-2.jpg", '\x20', false},
+        {"ac-table-3.jpg", '\x03', false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string bytes = jpg;
+        bytes[sos + 6] = c.tables;
+        EXPECT_EQ(static_cast<bool>(load(c.name, bytes)), c.loads);
+    }
+
+    // A progressive 8x8 grey picture of one DC scan: that scan names an AC
+    // table it does not decode with, which need not exist.
+    auto segment = [](char marker, const std::string& body) {
+        const std::size_t length = body.size() + 2;
+        return std::string{'\xFF', marker, static_cast<char>(length >> 8), static_cast<char>(length)} + body;
+    };
+    const std::string start = std::string("\xFF\xD8", 2) + segment('\xDB', std::string(1, '\0') + std::string(64, '\x01')) +
+                              segment('\xC2', std::string("\x08\x00\x08\x00\x08\x01\x01\x11\x00", 9)) +
+                              segment('\xC4', std::string("\x00\x01", 2) + std::string(15, '\0') + std::string(1, '\0'));
+    const std::string end("\x7F\xFF\xD9", 3);  // one block: DC difference 0
+    EXPECT_TRUE(load("progressive-dc.jpg", start + segment('\xDA', std::string("\x01\x01\x01\x00\x00\x00", 6)) + end));
+    EXPECT_FALSE(load("progressive-dc-1.jpg", start + segment('\xDA', std::string("\x01\x01\x11\x00\x00\x00", 6)) + end));
+}
+
 // The decoder's format probe reads through fill bytes before the
 // start-of-image marker; past its first 128-byte buffer it can no longer go
 // back, and would decode another stream than the file (found by
