@@ -37,6 +37,22 @@ void CheckAllFields(bool initialised) {
     CheckField(INT_MAX, initialised);
 }
 
+std::vector<std::optional<std::string>> FieldValues() {
+    std::vector<std::optional<std::string>> values;
+    for (int index = 1; index <= kFieldCount; ++index) {
+        const int size = GetIdCardData(index, nullptr);
+        if (size < 1) {
+            values.emplace_back();
+            continue;
+        }
+        std::string value(static_cast<std::size_t>(size), '\0');
+        GetIdCardData(index, &value[0]);
+        value.pop_back();
+        values.emplace_back(std::move(value));
+    }
+    return values;
+}
+
 void CheckPhoto(bool initialised) {
     const int bitmap = GetIdCardPhoto();
     if (!initialised) FUZZ_CHECK(bitmap == 0);

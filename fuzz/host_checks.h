@@ -8,6 +8,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace fuzz {
 
@@ -15,6 +16,8 @@ namespace fuzz {
 void CheckField(int index, bool initialised);
 // Every index a host might try, in range or not.
 void CheckAllFields(bool initialised);
+// Fields 1 to 18 as a host reads them; none where the size query says -1.
+std::vector<std::optional<std::string>> FieldValues();
 // The photo as a bitmap, its pixels read through, and the bitmap freed.
 void CheckPhoto(bool initialised);
 // The fingerprint size, then the copy; when `expected` is set (the bytes of

@@ -136,9 +136,17 @@ private:
     }
 
     void Read() {
+        const auto before = FieldValues();
         const int result = ReadIdCard();
         FUZZ_CHECK(result == 0 || result == -1);
         if (!m_initialised) FUZZ_CHECK(result == -1);
+        if (result == -1) {
+            // A failed read leaves the card read before, or no card; never
+            // part of one.
+            const auto after = FieldValues();
+            const bool none = std::all_of(after.begin(), after.end(), [](const auto& v) { return !v; });
+            FUZZ_CHECK(after == before || none);
+        }
         m_fingerprintFile.reset();  // a read rewrites the SDK's files
     }
 
