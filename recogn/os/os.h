@@ -4,11 +4,9 @@
 #ifndef RECOGN_OS_OS_H
 #define RECOGN_OS_OS_H
 
-#include <condition_variable>
 #include <cstddef>
 #include <cstdio>
 #include <memory>
-#include <mutex>
 #include <string>
 
 namespace os {
@@ -73,15 +71,18 @@ private:
 // A pause that a stop can cut short.
 class StopSignal {
 public:
+    StopSignal();
+    ~StopSignal();
+    StopSignal(const StopSignal&) = delete;
+    StopSignal& operator=(const StopSignal&) = delete;
     void Set();
     void Clear();
     // Waits ms milliseconds or until Set; true when set.
     bool WaitFor(unsigned ms);
 
 private:
-    std::mutex m_mutex;
-    std::condition_variable m_cond;
-    bool m_set = false;
+    struct Impl;
+    std::unique_ptr<Impl> m_impl;
 };
 
 // True when something (file or folder) exists at path.

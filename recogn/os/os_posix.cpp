@@ -5,6 +5,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <mutex>
 
@@ -93,6 +95,34 @@ void Thread::Join() {
 
 Thread::operator bool() const {
     return m_impl->started;
+}
+
+struct StopSignal::Impl {
+    std::mutex mutex;
+    std::condition_variable cond;
+    bool set = false;
+};
+
+StopSignal::StopSignal() : m_impl(std::make_unique<Impl>()) {}
+StopSignal::~StopSignal() = default;
+
+void StopSignal::Set() {
+    {
+        std::lock_guard<std::mutex> guard(m_impl->mutex);
+        m_impl->set = true;
+    }
+    m_impl->cond.notify_all();
+}
+
+void StopSignal::Clear() {
+    std::lock_guard<std::mutex> guard(m_impl->mutex);
+    m_impl->set = false;
+}
+
+bool StopSignal::WaitFor(unsigned ms) {
+    // glibc waits on the monotonic clock: the pause lasts what was asked.
+    std::unique_lock<std::mutex> lock(m_impl->mutex);
+    return m_impl->cond.wait_for(lock, std::chrono::milliseconds(ms), [this] { return m_impl->set; });
 }
 
 bool PathExists(const char* path) {

@@ -94,6 +94,60 @@ Thread::operator bool() const {
     return m_impl->handle != nullptr;
 }
 
+// On the system's slim lock and condition variable rather than the C++
+// library's: mingw's std::condition_variable goes through winpthreads, whose
+// timed wait costs kernel semaphores on every poll and overshoots 500 ms by
+// about 2 ms (Wine), which a card laid just after a poll then waits for too.
+struct StopSignal::Impl {
+    SRWLOCK lock = SRWLOCK_INIT;
+    CONDITION_VARIABLE cond = CONDITION_VARIABLE_INIT;
+    bool set = false;
+};
+
+StopSignal::StopSignal() : m_impl(std::make_unique<Impl>()) {}
+StopSignal::~StopSignal() = default;
+
+void StopSignal::Set() {
+    AcquireSRWLockExclusive(&m_impl->lock);
+    m_impl->set = true;
+    ReleaseSRWLockExclusive(&m_impl->lock);
+    WakeAllConditionVariable(&m_impl->cond);
+}
+
+void StopSignal::Clear() {
+    AcquireSRWLockExclusive(&m_impl->lock);
+    m_impl->set = false;
+    ReleaseSRWLockExclusive(&m_impl->lock);
+}
+
+namespace {
+LONGLONG PerformanceCount() {
+    LARGE_INTEGER now;
+    QueryPerformanceCounter(&now);
+    return now.QuadPart;
+}
+}  // namespace
+
+bool StopSignal::WaitFor(unsigned ms) {
+    // The deadline is kept on the performance counter: GetTickCount moves in
+    // steps of up to 16 ms. A wake that is neither the signal nor the timeout
+    // waits for what is left, rounded up to whole milliseconds.
+    LARGE_INTEGER frequency;
+    QueryPerformanceFrequency(&frequency);
+    const LONGLONG deadline = PerformanceCount() + static_cast<LONGLONG>(ms) * frequency.QuadPart / 1000;
+    AcquireSRWLockExclusive(&m_impl->lock);
+    DWORD timeout = ms;
+    while (!m_impl->set) {
+        if (!SleepConditionVariableSRW(&m_impl->cond, &m_impl->lock, timeout, 0)) break;  // timed out
+        const LONGLONG left = deadline - PerformanceCount();
+        if (left <= 0) break;
+        timeout = static_cast<DWORD>((left * 1000 + frequency.QuadPart - 1) / frequency.QuadPart);
+    }
+    const bool set = m_impl->set;
+    ReleaseSRWLockExclusive(&m_impl->lock);
+    return set;
+}
+
 bool PathExists(const char* path) {
     return GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES;
 }
