@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include "bare_thread.h"
 #include "stats.h"
 #include "system_probe.h"
 
@@ -76,24 +77,31 @@ void WaitForFirstPoll(BenchSession& s) {
 
 }  // namespace
 
-std::vector<double> MeasureStops(BenchSession& s, int count) {
+Stops MeasureStops(BenchSession& s, int count) {
     EmptyReader(s);
     std::mt19937 random(1);
-    std::uniform_int_distribution<int> pauseMs(10, 100);
-    std::vector<double> ms;
+    // Somewhere in the first tenth of the 500 ms pause that follows the poll.
+    std::uniform_int_distribution<int> pauseMs(5, 50);
+    Stops stops;
+    BareThread bare;
     for (int i = 0; i < count; ++i) {
         s.SimClearCallLog();
         Start(s);
         WaitForFirstPoll(s);
-        // Somewhere in the 500 ms pause that follows the poll.
         std::this_thread::sleep_for(milliseconds(pauseMs(random)));
         Clock::time_point t0 = Clock::now();
         int stopped = s.StopIdCardDiscern();
         Clock::time_point t1 = Clock::now();
         if (stopped != 0) throw std::runtime_error("StopIdCardDiscern failed");
-        ms.push_back(MsBetween(t0, t1));
+        stops.recognMs.push_back(MsBetween(t0, t1));
+
+        bare.Start();
+        std::this_thread::sleep_for(milliseconds(pauseMs(random)));
+        t0 = Clock::now();
+        bare.Stop();
+        stops.bareMs.push_back(MsBetween(t0, Clock::now()));
     }
-    return ms;
+    return stops;
 }
 
 Detection MeasureDetection(BenchSession& s, int count) {

@@ -26,9 +26,15 @@ struct Plan {
     static Plan Quick() { return {20, 6, 2, 20000}; }
 };
 
-// Milliseconds each StopIdCardDiscern took, called while the detection
-// thread was in its pause after a poll of the empty reader.
-std::vector<double> MeasureStops(BenchSession& s, int count);
+struct Stops {
+    // Milliseconds each StopIdCardDiscern took, called while the detection
+    // thread was in its pause after a poll of the empty reader.
+    std::vector<double> recognMs;
+    // The same for a bare thread (bare_thread.h), stopped in turn with
+    // recogn's, so that both see the same machine.
+    std::vector<double> bareMs;
+};
+Stops MeasureStops(BenchSession& s, int count);
 
 struct Detection {
     std::vector<double> latencyMs;  // simPlaceCard to the callback

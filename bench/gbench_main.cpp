@@ -27,7 +27,7 @@ using namespace bench;
 std::unique_ptr<BenchSession> g_session;
 Plan g_plan;
 std::map<std::string, double> g_medianNs;  // by benchmark name
-std::optional<std::vector<double>> g_stops;
+std::optional<Stops> g_stops;
 std::optional<Detection> g_detection;
 std::optional<Idle> g_idle;
 std::optional<Memory> g_memory;
@@ -58,8 +58,9 @@ void FieldBench(benchmark::State& state, const FieldCase& c) {
 void StopBench(benchmark::State& state) {
     for (auto _ : state) {
         g_stops = MeasureStops(*g_session, g_plan.stops);
-        state.SetIterationTime(Median(*g_stops) / 1000);
-        state.counters["p99_ms"] = Quantile(*g_stops, 0.99);
+        state.SetIterationTime(Median(g_stops->recognMs) / 1000);
+        state.counters["p99_ms"] = Quantile(g_stops->recognMs, 0.99);
+        state.counters["bare_p99_ms"] = Quantile(g_stops->bareMs, 0.99);
     }
 }
 
@@ -115,9 +116,11 @@ void Register() {
     once(benchmark::RegisterBenchmark("Memory", MemoryBench));
 }
 
-// Keeps the console output and takes the median of each repeated benchmark.
+// Keeps the console output (without colours: it usually goes to a file)
+// and takes the median of each repeated benchmark.
 class Collector : public benchmark::ConsoleReporter {
 public:
+    Collector() : ConsoleReporter(OO_Tabular) {}
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs) {
             if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
@@ -142,7 +145,7 @@ Report MakeReport() {
         auto found = g_medianNs.find(FieldName(c));
         if (found != g_medianNs.end()) report.Field(c.key, c.what, found->second);
     }
-    if (g_stops) report.Stops(*g_stops);
+    if (g_stops) report.StopTimes(*g_stops);
     if (g_detection) report.DetectionLatency(*g_detection);
     if (g_idle) report.IdleCost(*g_idle);
     if (g_memory) report.MemoryUse(*g_memory);

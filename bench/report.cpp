@@ -67,13 +67,17 @@ void Report::Field(const std::string& key, const std::string& what, double ns) {
         native ? Within(ns < kMaxFieldNs) : Verdict::None);
 }
 
-void Report::Stops(const std::vector<double>& ms) {
+void Report::StopTimes(const Stops& stops) {
+    const std::vector<double>& ms = stops.recognMs;
     double p99 = Quantile(ms, 0.99);
     std::string n = std::to_string(ms.size());
     Add("stop_median", "StopIdCardDiscern in the pause: median of " + n, Fixed(Median(ms), 3, " ms"), "",
         Verdict::None);
     Add("stop_p99", "StopIdCardDiscern in the pause: 99th percentile", Fixed(p99, 3, " ms"),
         "< " + Fixed(kMaxStopP99Ms, 0, " ms"), Within(p99 < kMaxStopP99Ms));
+    Add("stop_bare", "A bare thread woken from its pause and joined: median / 99th percentile",
+        Fixed(Median(stops.bareMs), 3, " / ") + Fixed(Quantile(stops.bareMs, 0.99), 3, " ms"), "(the system's floor)",
+        Verdict::None);
 }
 
 void Report::DetectionLatency(const Detection& d) {

@@ -19,7 +19,7 @@ public:
     void Read(const std::string& key, const std::string& what, double libraryNs, double directNs);
     // One GetIdCardData call, median in ns.
     void Field(const std::string& key, const std::string& what, double ns);
-    void Stops(const std::vector<double>& ms);
+    void StopTimes(const Stops& stops);
     void DetectionLatency(const Detection& d);
     void IdleCost(const Idle& idle);
     void MemoryUse(const Memory& m);

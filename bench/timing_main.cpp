@@ -104,7 +104,7 @@ int main(int argc, char** argv) {
         auto wanted = [&](const char* part) { return only.empty() || only == part; };
         if (wanted("reads")) TimeReads(session, report, runs);
         if (wanted("fields")) TimeFields(session, report, runs);
-        if (wanted("stop")) report.Stops(MeasureStops(session, plan.stops));
+        if (wanted("stop")) report.StopTimes(MeasureStops(session, plan.stops));
         if (wanted("detection")) report.DetectionLatency(MeasureDetection(session, plan.detections));
         if (wanted("idle")) report.IdleCost(MeasureIdle(session, plan.idleSeconds));
         if (wanted("memory")) report.MemoryUse(MeasureMemory(session, plan.memoryReads));
