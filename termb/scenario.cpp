@@ -27,6 +27,10 @@ struct Invalid : std::runtime_error {
 int asInt(const json& v, const std::string& where, int min = std::numeric_limits<int>::min(),
           int max = std::numeric_limits<int>::max()) {
     if (!v.is_number_integer()) fail(where, "expected an integer");
+    // Above 2^63 the value is held unsigned; read as int64 it would wrap.
+    if (v.is_number_unsigned() && v.get<std::uint64_t>() > static_cast<std::uint64_t>(max)) {
+        fail(where, "out of range");
+    }
     auto n = v.get<std::int64_t>();
     if (n < min || n > max) fail(where, "out of range");
     return static_cast<int>(n);

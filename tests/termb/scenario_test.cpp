@@ -75,6 +75,9 @@ TEST_F(ScenarioText, RefusedScenariosLeaveThePreviousInForce) {
         {"[]", "scenario"},
         {R"({"cards": [{"type": "1"}]})", "cards[0].type"},
         {R"({"cards": [{"type": 1, "sexCode": "1"}]})", "cards[0].sexCode"},
+        // Past 2^63 a number must not wrap round to -1.
+        {R"({"cards": [{"type": 18446744073709551615}]})", "cards[0].type"},
+        {R"({"cards": [{"type": 1, "sexCode": 18446744073709551615}]})", "cards[0].sexCode"},
         {R"({"cards": [{"type": 1, "nmae": "x"}]})", "cards[0].nmae"},
         {R"({"cards": [{"type": 1, "photo": {"background": "blue"}}]})", "cards[0].photo.background"},
         {R"({"cards": [{"type": 1, "fingerprint": -1}]})", "cards[0].fingerprint"},
