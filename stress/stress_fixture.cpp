@@ -28,26 +28,12 @@ void RECOGN_CALL StressTest::OnCard(int event, int userData) {
 }
 
 void StressTest::SetUp() {
-    log = std::make_unique<support::LogCapture>(stage.File("stress.log"));
-    // Loaded before recogn, so that recogn binds the same SDK instance.
-    sdk = support::Library(stage.sdkPath());
-    ASSERT_TRUE(sdk.ok());
-    sim = std::make_unique<support::SimApi>(sdk);
-    ASSERT_TRUE(sim->complete());
+    HostTest::SetUp();
+    if (HasFatalFailure()) return;
     ASSERT_EQ(sim->LoadScenario(TwoCardScenario()), 0);
-    // A folder left where the SDK writes its files (Wine reuses process ids,
-    // so the SDK's folder name too) would keep it from writing them.
-    for (const char* name : {"zp.bmp", "FP.DAT"}) {
-        std::error_code ec;
-        std::filesystem::remove_all(std::filesystem::u8path(sim->TempDir() + name), ec);
-    }
-    recognLib = support::Library(stage.recognPath());
-    ASSERT_TRUE(recognLib.ok());
-    api = std::make_unique<support::RecognApi>(recognLib);
-    ASSERT_TRUE(api->complete());
-    el = support::Library(stage.File(support::LibraryFileName("el")));
-    ASSERT_TRUE(el.ok());
-    bitmaps = std::make_unique<BitmapAccess>(el);
+    ClearSdkFiles();
+    ASSERT_TRUE(ElLib().ok());
+    bitmaps = std::make_unique<BitmapAccess>(ElLib());
 
     ASSERT_EQ(api->InitIdCard(), 0);
     for (int c = 0; c < 2; ++c) {
@@ -71,11 +57,7 @@ void StressTest::TearDown() {
     g_checker = nullptr;
     checker.reset();
     bitmaps.reset();
-    api.reset();
-    recognLib.Unload();
-    el.Unload();
-    sim.reset();
-    sdk.Unload();
+    HostTest::TearDown();
 }
 
 void StressTest::ExpectUsageBack(const Usage& before, const Usage& after, const char* phase) {

@@ -13,18 +13,16 @@
 
 #include "bitmap_access.h"
 #include "checked_calls.h"
-#include "host_lib.h"
-#include "log_capture.h"
+#include "host_fixture.h"
 #include "process_usage.h"
 #include "settings.h"
-#include "stage.h"
 #include "two_cards.h"
 
 namespace stress {
 
 constexpr int kUserData = 4242;
 
-class StressTest : public ::testing::Test {
+class StressTest : public HostTest {
 protected:
     void SetUp() override;
     void TearDown() override;
@@ -47,13 +45,6 @@ protected:
     void KeepCallLogShort() { sim->ClearCallLog(); }
     void Report(const char* phase, std::chrono::steady_clock::duration took, const std::string& extra = {}) const;
 
-    support::Stage stage;
-    std::unique_ptr<support::LogCapture> log;
-    support::Library sdk;
-    std::unique_ptr<support::SimApi> sim;
-    support::Library recognLib;
-    std::unique_ptr<support::RecognApi> api;
-    support::Library el;
     std::unique_ptr<BitmapAccess> bitmaps;
     CardFacts cards[2];
     std::unique_ptr<Checker> checker;

@@ -10,17 +10,8 @@
 #include <future>
 #include <string>
 
-#include "../recogn/host_fixture.h"
+#include "host_fixture.h"
 
-const std::string kReadOk = "INFO (IdCardReader::IdCardRead) Read Card Info Success!";
-const std::string kAuthFailed = "ERROR (IdCardReader::IdCardRead) Authenticate Failed!";
-const std::string kReadFailed = "ERROR (IdCardReader::IdCardRead) Read Card Info Failed!";
-const std::string kPhotoFailed = "ERROR (IdCardReader::IdCardRead) Read ID Card Photo Failed!";
-const std::string kThreadBegin = "INFO (IdCardReader::ThreadFuncIdCard) Thread Func begin";
-const std::string kThreadEnd = "INFO (IdCardReader::ThreadFuncIdCard) Thread Func end";
-const std::string kDetected = "INFO (IdCardReader::ThreadFuncIdCard) detect id card!";
-const std::string kStopped = "INFO (IdCardReader::StopIdCard) Stop IdCard read!";
-const std::string kAlreadyStarted = "ERROR (IdCardReader::StartIdCard) idcard is already start";
 
 class FaultTest : public HostTest {
 protected:
@@ -28,31 +19,14 @@ protected:
         HostTest::SetUp();
         if (HasFatalFailure()) return;
         InitQuietly();
-        tempDir = sim->TempDir();
+        tempDir = ClearSdkFiles();
         ASSERT_FALSE(tempDir.empty());
-        // A folder or pipe left there (Wine reuses process ids, so the SDK's
-        // folder name too) would keep the SDK from writing its files.
-        for (const char* name : {"zp.bmp", "FP.DAT"}) {
-            std::error_code ec;
-            std::filesystem::remove_all(std::filesystem::u8path(tempDir + name), ec);
-        }
     }
 
-    void SetResult(const char* entry, int value) { ASSERT_EQ(sim->SetResult(entry, value), 0) << entry; }
-    void SetText(const char* entry, const std::string& bytes) {
-        ASSERT_EQ(sim->SetText(entry, bytes.data(), static_cast<int>(bytes.size())), 0) << entry;
-    }
     // A file in the SDK's temporary folder (UTF-8 path), and the same path
     // as the library logs it.
     std::string SdkFile(const char* name) const { return tempDir + name; }
     std::string LoggedPath(const char* name) const { return support::ToAnsi(SdkFile(name)); }
-
-    // Count of log entries equal to line.
-    std::size_t Count(const std::string& line) const {
-        std::size_t n = 0;
-        for (const std::string& e : log->Entries()) n += e == line ? 1 : 0;
-        return n;
-    }
 
     std::string tempDir;  // UTF-8, with its trailing separator
 };

@@ -14,10 +14,6 @@ using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 using Event = CallbackRecorder::Event;
 
-const std::string kBegin = "INFO (IdCardReader::ThreadFuncIdCard) Thread Func begin";
-const std::string kEnd = "INFO (IdCardReader::ThreadFuncIdCard) Thread Func end";
-const std::string kDetected = "INFO (IdCardReader::ThreadFuncIdCard) detect id card!";
-const std::string kStopped = "INFO (IdCardReader::StopIdCard) Stop IdCard read!";
 
 class DetectionTest : public HostTest {
 protected:
@@ -43,10 +39,6 @@ protected:
             if (entries[i] == line) return static_cast<int>(i);
         }
         return -1;
-    }
-    std::size_t Count(const std::string& line) {
-        Lines entries = log->Entries();
-        return static_cast<std::size_t>(std::count(entries.begin(), entries.end(), line));
     }
     // Waits until the SDK has seen n more Authenticate calls than now.
     void WaitForPolls(std::size_t n) {
@@ -78,9 +70,9 @@ TEST_F(DetectionTest, OneCallbackPerPlacement) {
     EXPECT_EQ(recorder().Events(), (std::vector<Event>{{1, 7}, {1, 7}}));
 
     ASSERT_EQ(api->StopIdCardDiscern(), 0);
-    EXPECT_EQ(IndexOf(kBegin), 0);
+    EXPECT_EQ(IndexOf(kThreadBegin), 0);
     EXPECT_EQ(Count(kDetected), 2u);
-    EXPECT_LT(IndexOf(kEnd), IndexOf(kStopped));
+    EXPECT_LT(IndexOf(kThreadEnd), IndexOf(kStopped));
     EXPECT_EQ(log->Entries().back(), kStopped);
 }
 
@@ -102,11 +94,11 @@ TEST_F(DetectionTest, NullCallbackStillPolls) {
     ASSERT_EQ(api->DiscernIdCard(nullptr, 0), 0);
     sim->PlaceCard(0);
     auto deadline = Clock::now() + 5s;
-    while (Count("INFO (IdCardReader::IdCardRead) Read Card Info Success!") == 0 && Clock::now() < deadline) {
+    while (Count(kReadOk) == 0 && Clock::now() < deadline) {
         std::this_thread::sleep_for(10ms);
     }
     ASSERT_EQ(api->StopIdCardDiscern(), 0);
-    EXPECT_EQ(Count("INFO (IdCardReader::IdCardRead) Read Card Info Success!"), 1u);
+    EXPECT_EQ(Count(kReadOk), 1u);
     EXPECT_EQ(Count(kDetected), 0u);
 }
 
@@ -116,7 +108,7 @@ TEST_F(DetectionTest, NoCallbackAfterStopAndRestartWithNewCallback) {
     ASSERT_TRUE(recorder().WaitFor(1));
     ASSERT_EQ(api->StopIdCardDiscern(), 0);
     // The thread has ended by the time the stop returns.
-    EXPECT_NE(IndexOf(kEnd), -1);
+    EXPECT_NE(IndexOf(kThreadEnd), -1);
     sim->ClearCallLog();
     sim->PlaceCard(0);
     std::this_thread::sleep_for(700ms);
@@ -134,7 +126,7 @@ TEST_F(DetectionTest, DeinitStopsDetectionBeforeClosingThePort) {
     ASSERT_EQ(Start(5), 0);
     WaitForPolls(1);
     ASSERT_EQ(api->DeinitIdCard(), 0);
-    EXPECT_LT(IndexOf(kEnd), IndexOf(kStopped));
+    EXPECT_LT(IndexOf(kThreadEnd), IndexOf(kStopped));
     EXPECT_NE(IndexOf(kStopped), -1);
     Lines calls = sim->CallLog();
     ASSERT_FALSE(calls.empty());

@@ -16,13 +16,9 @@ protected:
         HostTest::SetUp();
         if (HasFatalFailure()) return;
         InitQuietly();
-        tempDir = sim->TempDir();
-        ASSERT_FALSE(tempDir.empty());
         // Each test begins with no files from an earlier one.
-        std::error_code ec;
-        fs::create_directories(fs::u8path(tempDir), ec);
-        fs::remove_all(fs::u8path(tempDir + "zp.bmp"), ec);
-        fs::remove_all(fs::u8path(tempDir + "FP.DAT"), ec);
+        tempDir = ClearSdkFiles();
+        ASSERT_FALSE(tempDir.empty());
     }
     std::string PathOf(const char* name) { return support::ToAnsi(tempDir + name); }
 

@@ -11,7 +11,6 @@ using support::RecognApi;
 using support::Stage;
 using support::StageOptions;
 
-const std::string kInitOk = "INFO (IdCardReader::Init) InitCommExt success";
 
 TEST_F(HostTest, InitDeinitAndInitAgain) {
     ASSERT_EQ(api->InitIdCard(), 0);

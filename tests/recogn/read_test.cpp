@@ -22,11 +22,6 @@ Lines Concat(std::initializer_list<Lines> parts) {
     return all;
 }
 
-const std::string kReadOk = "INFO (IdCardReader::IdCardRead) Read Card Info Success!";
-const std::string kAuthFailed = "ERROR (IdCardReader::IdCardRead) Authenticate Failed!";
-const std::string kReadFailed = "ERROR (IdCardReader::IdCardRead) Read Card Info Failed!";
-const std::string kPhotoFailed = "ERROR (IdCardReader::IdCardRead) Read ID Card Photo Failed!";
-
 class ReadTest : public HostTest {
 protected:
     void SetUp() override {
@@ -35,25 +30,21 @@ protected:
         InitQuietly();
     }
 
-    void SetText(const char* entry, const std::string& bytes) {
-        ASSERT_EQ(sim->SetText(entry, bytes.data(), static_cast<int>(bytes.size())), 0) << entry;
-    }
-    void SetNumber(const char* entry, int value) { ASSERT_EQ(sim->SetResult(entry, value), 0) << entry; }
 
     // A card of the given type whose every getter answers something distinct.
     void SetCard(int type) {
-        SetNumber("Authenticate", 1);
-        SetNumber("getCardType", type);
+        SetResult("Authenticate", 1);
+        SetResult("getCardType", type);
         SetText("GetSAMID", "05.01-20261223-0000001-1234567890");
         SetText("getName", "NAME");
         SetText("getSex", "SEX");
-        SetNumber("getSexCode", 1);
+        SetResult("getSexCode", 1);
         SetText("getNation", "NATION");
-        SetNumber("getNationCode", 1);
+        SetResult("getNationCode", 1);
         SetText("getBirthdate", "19870605");
-        SetNumber("getBirthYear", 1987);
-        SetNumber("getBirthMon", 6);
-        SetNumber("getBirthDay", 5);
+        SetResult("getBirthYear", 1987);
+        SetResult("getBirthMon", 6);
+        SetResult("getBirthDay", 5);
         SetText("getAddress", "ADDRESS");
         SetText("getIDNum", "11010519870605123X");
         SetText("getIssue", "ISSUE");
@@ -62,7 +53,7 @@ protected:
         SetText("getEnName", "ENNAME");
         SetText("getCnName", "CNNAME");
         SetText("getPassNum", "PASS01");
-        SetNumber("getVisaTimes", 7);
+        SetResult("getVisaTimes", 7);
     }
 
     std::vector<std::string> AllFields() {
@@ -129,7 +120,7 @@ TEST_F(ReadTest, ConstantsOfTableB) {
 TEST_F(ReadTest, NumbersAreDecimalWithSign) {
     for (int n : {0, -1, 2024, INT_MIN, INT_MAX}) {
         SetCard(1);
-        SetNumber("getBirthYear", n);
+        SetResult("getBirthYear", n);
         ASSERT_EQ(api->ReadIdCard(), 0);
         EXPECT_EQ(api->Field(4), std::to_string(n));
         EXPECT_EQ(api->GetIdCardData(4, nullptr), static_cast<int>(std::to_string(n).size()) + 1);
@@ -227,7 +218,7 @@ TEST_F(ReadTest, GbkTextsComeBackByteExact) {
 TEST_F(ReadTest, AuthenticationGate) {
     // Nothing read yet: a failing Authenticate does not stop the read.
     SetCard(1);
-    SetNumber("Authenticate", 0);
+    SetResult("Authenticate", 0);
     EXPECT_EQ(api->ReadIdCard(), 0);
     EXPECT_EQ(sim->CallLog().at(1), "Read_Content(2)");
     EXPECT_EQ(api->Field(8), "11010519870605123X");
@@ -243,10 +234,10 @@ TEST_F(ReadTest, AuthenticationGate) {
 
     // Any result but 1 is a failure.
     for (int result : {2, -1, INT_MIN}) {
-        SetNumber("Authenticate", result);
+        SetResult("Authenticate", result);
         EXPECT_EQ(api->ReadIdCard(), -1) << result;
     }
-    SetNumber("Authenticate", 1);
+    SetResult("Authenticate", 1);
     EXPECT_EQ(api->ReadIdCard(), 0);
     EXPECT_EQ(api->Field(8), "110105198706051231");
 }
@@ -256,7 +247,7 @@ TEST_F(ReadTest, FailedContentReadLeavesTheRecordReset) {
     ASSERT_EQ(api->ReadIdCard(), 0);
     for (int result : {0, 4, -1, INT_MAX}) {
         SCOPED_TRACE(result);
-        SetNumber("Read_Content", result);
+        SetResult("Read_Content", result);
         log->Clear();
         EXPECT_EQ(api->ReadIdCard(), -1);
         EXPECT_EQ(log->Entries(), Lines{kReadFailed});
@@ -264,7 +255,7 @@ TEST_F(ReadTest, FailedContentReadLeavesTheRecordReset) {
     }
     // The record is empty, so a failing Authenticate no longer stops a read,
     // and the content read decides: first it fails, then it succeeds.
-    SetNumber("Authenticate", 0);
+    SetResult("Authenticate", 0);
     sim->ClearCallLog();
     log->Clear();
     EXPECT_EQ(api->ReadIdCard(), -1);
@@ -272,14 +263,14 @@ TEST_F(ReadTest, FailedContentReadLeavesTheRecordReset) {
     EXPECT_EQ(log->Entries(), Lines{kReadFailed});
     SetText("getIDNum", "");  // keeps the gate open after each success
     for (int result : {1, 2, 3}) {
-        SetNumber("Read_Content", result);
+        SetResult("Read_Content", result);
         EXPECT_EQ(api->ReadIdCard(), 0) << result;
     }
 }
 
 TEST_F(ReadTest, PhotoFailureStillReads) {
     SetCard(1);
-    SetNumber("GetBmpPhotoExt", 0);
+    SetResult("GetBmpPhotoExt", 0);
     EXPECT_EQ(api->ReadIdCard(), 0);
     EXPECT_EQ(log->Entries(), (Lines{kPhotoFailed, kReadOk}));
     EXPECT_EQ(api->Field(1), "NAME");

@@ -1,12 +1,13 @@
 // A host's view of the library: a staged folder with recogn, el and the
 // simulated SDK, the SDK's control API and a log file of the test's own.
-#ifndef TESTS_RECOGN_HOST_FIXTURE_H
-#define TESTS_RECOGN_HOST_FIXTURE_H
+#ifndef TESTS_SUPPORT_HOST_FIXTURE_H
+#define TESTS_SUPPORT_HOST_FIXTURE_H
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
-
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "host_lib.h"
 #include "log_capture.h"
 #include "platform_util.h"
+#include "recogn_log_lines.h"
 #include "stage.h"
 
 #ifdef _WIN32
@@ -54,6 +56,32 @@ protected:
         ASSERT_EQ(api->InitIdCard(), 0);
         log->Clear();
         sim->ClearCallLog();
+    }
+
+    // Empties the SDK's temporary folder of the photo and fingerprint files
+    // (a folder or pipe of that name left by an earlier test would keep the
+    // SDK from writing them: Wine reuses process ids, so the folder name
+    // too) and gives its path, UTF-8 with its trailing separator.
+    std::string ClearSdkFiles() {
+        const std::string dir = sim->TempDir();
+        std::error_code ec;
+        std::filesystem::create_directories(std::filesystem::u8path(dir), ec);
+        for (const char* name : {"zp.bmp", "FP.DAT"}) {
+            std::filesystem::remove_all(std::filesystem::u8path(dir + name), ec);
+        }
+        return dir;
+    }
+
+    // Overrides in the simulated SDK that must take.
+    void SetResult(const char* entry, int value) { ASSERT_EQ(sim->SetResult(entry, value), 0) << entry; }
+    void SetText(const char* entry, const std::string& bytes) {
+        ASSERT_EQ(sim->SetText(entry, bytes.data(), static_cast<int>(bytes.size())), 0) << entry;
+    }
+
+    // Count of log entries equal to line.
+    std::size_t Count(const std::string& line) const {
+        const std::vector<std::string> entries = log->Entries();
+        return static_cast<std::size_t>(std::count(entries.begin(), entries.end(), line));
     }
 
     // Size of a bitmap handle from GetIdCardPhoto; false when it is none.
