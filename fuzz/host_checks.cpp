@@ -4,6 +4,7 @@
 #include <cstring>
 #include <memory>
 
+#include "bitmap_check.h"
 #include "check.h"
 #include "el/el_bitmap.h"
 #include "recogn.h"
@@ -14,7 +15,6 @@ namespace {
 // 128 bytes (the SDK's text buffer) and the NUL.
 constexpr int kLongestField = 129;
 constexpr int kFieldCount = 18;
-constexpr int kMaxSide = 16384;
 }  // namespace
 
 void CheckField(int index, bool initialised) {
@@ -58,17 +58,7 @@ void CheckPhoto(bool initialised) {
     if (!initialised) FUZZ_CHECK(bitmap == 0);
     FUZZ_CHECK(bitmap >= 0);
     if (bitmap == 0) return;
-    int width = 0, height = 0, stride = 0;
-    FUZZ_CHECK(elBitmapInfo(bitmap, &width, &height, &stride) == 0);
-    FUZZ_CHECK(width >= 1 && width <= kMaxSide && height >= 1 && height <= kMaxSide);
-    FUZZ_CHECK(stride == (width * 3 + 3) / 4 * 4);
-    const unsigned char* bits = elBitmapBits(bitmap);
-    FUZZ_CHECK(bits != nullptr);
-    // Every row, padding included, is the host's to read.
-    unsigned sum = 0;
-    const std::size_t bytes = static_cast<std::size_t>(stride) * static_cast<std::size_t>(height);
-    for (std::size_t i = 0; i < bytes; ++i) sum += bits[i];
-    (void)sum;
+    CheckBitmapReadable(bitmap);
     FUZZ_CHECK(elDeleteBitmap(bitmap) == 0);
     FUZZ_CHECK(elDeleteBitmap(bitmap) == -1);
     FUZZ_CHECK(elBitmapBits(bitmap) == nullptr);
