@@ -2,6 +2,7 @@
 // directory after a read.
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <mutex>
 
 #include "IdCardReader.h"
@@ -9,7 +10,12 @@
 
 namespace {
 constexpr int kTempDirBufferSize = 128;
-}
+
+struct FileCloser {
+    void operator()(std::FILE* file) const { std::fclose(file); }
+};
+using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
+}  // namespace
 
 bool IdCardReader::SdkFilePath(const char* name, char* path) {
     char dir[kTempDirBufferSize] = {0};
@@ -52,23 +58,21 @@ int IdCardReader::GetFPData(void* buf, int* len) {
         elWriteInfo(EL_ERROR, "(%s)id card FP data not exist! %s", "IdCardReader::GetFPData", path);
         return -1;
     }
-    std::FILE* file = os::OpenFileForRead(path);
+    FilePtr file(os::OpenFileForRead(path));
     if (!file) {
         elWriteInfo(EL_ERROR, "(%s)Open FP data failed! %s", "IdCardReader::GetFPData", path);
         return -1;
     }
     // The int the host is told must hold the size; a size past 2 GiB is
     // refused, never cut.
-    long long size = os::FileSize(file);
+    long long size = os::FileSize(file.get());
     if (size < 0 || size > 0x7FFFFFFFLL) {
-        std::fclose(file);
         elWriteInfo(EL_ERROR, "(%s)Open FP data failed! %s", "IdCardReader::GetFPData", path);
         return -1;
     }
     *len = static_cast<int>(size);
     if (buf) {
-        std::fread(buf, 1, static_cast<std::size_t>(size), file);
+        std::fread(buf, 1, static_cast<std::size_t>(size), file.get());
     }
-    std::fclose(file);
     return *len;
 }
