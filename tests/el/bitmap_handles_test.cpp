@@ -6,7 +6,8 @@
 
 #include "el/el_bitmap.h"
 #include "image_files.h"
-#include "scratch.h"
+#include "platform_util.h"
+#include "stage.h"
 
 namespace {
 
@@ -15,7 +16,7 @@ int handleOf(void* bitmap) {
 }
 
 TEST(BitmapHandlesTest, RowsArePaddedBgrTopRowFirst) {
-    ScratchDir dir;
+    support::TempDir dir;
     const Picture odd{5, 3, std::nullopt};
     struct Case {
         Picture picture;
@@ -23,8 +24,8 @@ TEST(BitmapHandlesTest, RowsArePaddedBgrTopRowFirst) {
     };
     for (const Case& c : {Case{kPhoto, 308}, Case{odd, 16}}) {
         SCOPED_TRACE(c.picture.width);
-        const std::string path = dir.path("p" + std::to_string(c.picture.width) + ".bmp");
-        writeFile(path, bmpFile(c.picture));
+        const std::string path = dir.AnsiFile("p" + std::to_string(c.picture.width) + ".bmp");
+        support::WriteFile(support::FromAnsi(path), bmpFile(c.picture));
         void* image = elLoadImage(path.c_str(), 0);
         ASSERT_TRUE(image);
         const int bitmap = handleOf(elCreateDDB(image, 0));
@@ -50,9 +51,9 @@ TEST(BitmapHandlesTest, RowsArePaddedBgrTopRowFirst) {
 }
 
 TEST(BitmapHandlesTest, HandlesCountUpAndDieWithDelete) {
-    ScratchDir dir;
-    const std::string path = dir.path("photo.bmp");
-    writeFile(path, bmpFile(kPhoto));
+    support::TempDir dir;
+    const std::string path = dir.AnsiFile("photo.bmp");
+    support::WriteFile(support::FromAnsi(path), bmpFile(kPhoto));
     void* image = elLoadImage(path.c_str(), 0);
     ASSERT_TRUE(image);
     const int first = handleOf(elCreateDDB(image, 0));

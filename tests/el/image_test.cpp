@@ -8,8 +8,9 @@
 
 #include "bitmap_view.h"
 #include "image_files.h"
+#include "platform_util.h"
 #include "recogn/platform/el_api.h"
-#include "scratch.h"
+#include "stage.h"
 
 namespace {
 
@@ -22,8 +23,8 @@ class ImageTest : public ::testing::Test {
 protected:
     // Writes the bytes to a file of that name and loads it.
     ImagePtr load(const std::string& name, const std::string& bytes) {
-        const std::string path = dir.path(name);
-        writeFile(path, bytes);
+        const std::string path = dir.AnsiFile(name);
+        support::WriteFile(support::FromAnsi(path), bytes);
         return ImagePtr(elLoadImage(path.c_str(), 0));
     }
 
@@ -38,7 +39,7 @@ protected:
         return view;
     }
 
-    ScratchDir dir;
+    support::TempDir dir;
 };
 
 // Counts the pixels that differ from the picture by more than the tolerance.
@@ -132,8 +133,8 @@ TEST_F(ImageTest, MissingCorruptAndOversizedFilesAreRefused) {
         SCOPED_TRACE(c.name);
         EXPECT_FALSE(load(c.name, c.bytes));
     }
-    EXPECT_FALSE(elLoadImage(dir.path("missing.bmp").c_str(), 0));
-    EXPECT_FALSE(elLoadImage(dir.path("").c_str(), 0));  // the directory itself
+    EXPECT_FALSE(elLoadImage(dir.AnsiFile("missing.bmp").c_str(), 0));
+    EXPECT_FALSE(elLoadImage(dir.AnsiFile("").c_str(), 0));  // the directory itself
     EXPECT_FALSE(elLoadImage(nullptr, 0));
 }
 
@@ -271,8 +272,8 @@ TEST_F(ImageTest, NullReleasedAndForeignImagesAreRefused) {
     EXPECT_FALSE(elCreateDDB(&notAnImage, 0));
     elReleaseImage(&notAnImage);
 
-    const std::string path = dir.path("photo.bmp");
-    writeFile(path, bmpFile(kPhoto));
+    const std::string path = dir.AnsiFile("photo.bmp");
+    support::WriteFile(support::FromAnsi(path), bmpFile(kPhoto));
     void* image = elLoadImage(path.c_str(), 0);
     ASSERT_TRUE(image);
     void* bitmap = elCreateDDB(image, 0);

@@ -4,6 +4,15 @@
 
 #include <regex>
 
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <unistd.h>
+#endif
+
+#include "platform_util.h"
+#include "recogn/platform/el_api.h"
+
 std::vector<LogEntry> parseLog(const std::string& content) {
     // Only the short prefix goes through the regex: std::regex recurses per
     // character and would overflow the stack on long texts.
@@ -33,4 +42,17 @@ std::vector<LogEntry> parseLog(const std::string& content) {
         start = end + 1;
     }
     return entries;
+}
+
+void releaseLogFile() {
+    support::SetEnv("EL_LOG", support::kWindows ? "NUL" : "/dev/null");
+    elWriteInfo(EL_FATAL, "releasing the log file");  // FATAL passes any level filter
+}
+
+unsigned long testThreadId() {
+#ifdef _WIN32
+    return GetCurrentThreadId();
+#else
+    return static_cast<unsigned long>(gettid());
+#endif
 }

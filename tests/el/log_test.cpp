@@ -12,8 +12,9 @@
 #endif
 
 #include "log_lines.h"
+#include "platform_util.h"
 #include "recogn/platform/el_api.h"
-#include "scratch.h"
+#include "stage.h"
 #include "stderr_capture.h"
 
 namespace {
@@ -23,29 +24,29 @@ protected:
     void TearDown() override { releaseLogFile(); }
 
     std::string logTo(const std::string& name) {
-        const std::string path = dir.path(name);
-        log.set(path);
+        const std::string path = dir.AnsiFile(name);
+        log.Set(path);
         return path;
     }
     std::vector<LogEntry> entriesOf(const std::string& path) {
-        const auto content = readFile(path);
+        const auto content = support::TryReadFile(support::FromAnsi(path));
         EXPECT_TRUE(content) << path << " was not written";
         return parseLog(content.value_or(""));
     }
 
-    ScratchDir dir;
-    ScopedEnv log{"EL_LOG"};
-    ScopedEnv level{"EL_LOG_LEVEL"};
+    support::TempDir dir;
+    support::ScopedEnv log{"EL_LOG"};
+    support::ScopedEnv level{"EL_LOG_LEVEL"};
 };
 
 TEST_F(LogTest, LineHasLocalTimeLevelThreadAndText) {
     const std::string path = logTo("layout.log");
-    level.clear();
+    level.Clear();
     const std::time_t before = std::time(nullptr);
     EXPECT_EQ(elWriteInfo(EL_INFO, "(%s) %s", "IdCardReader::Init", "InitCommExt success"), 0);
     const std::time_t after = std::time(nullptr);
 
-    const std::string content = readFile(path).value_or("");
+    const std::string content = support::ReadFile(support::FromAnsi(path));
     EXPECT_EQ(content.find('\r'), std::string::npos);
     const auto entries = parseLog(content);
     ASSERT_EQ(entries.size(), 1u) << content;
@@ -78,7 +79,7 @@ TEST_F(LogTest, PrintfConversionsAreExpanded) {
 
 TEST_F(LogTest, EachLevelHasItsWord) {
     const std::string path = logTo("levels.log");
-    level.clear();
+    level.Clear();
     const std::vector<std::pair<int, std::string>> cases = {
         {EL_FATAL, "FATAL"}, {EL_ERROR, "ERROR"}, {EL_WARN, "WARN"},
         {EL_INFO, "INFO"},   {0, "LEVEL0"},       {-3, "LEVEL-3"}};
@@ -110,9 +111,9 @@ TEST_F(LogTest, LevelSettingDropsLessSevereEntries) {
         // The setting is read on every write, so it can change between entries.
         const std::string path = logTo("filter" + std::to_string(n++) + ".log");
         if (c.setting) {
-            level.set(c.setting);
+            level.Set(c.setting);
         } else {
-            level.clear();
+            level.Clear();
         }
         for (int l : {1, 2, 3, 4, 7}) {
             elWriteInfo(l, "entry");
@@ -129,17 +130,17 @@ TEST_F(LogTest, LevelSettingDropsLessSevereEntries) {
 }
 
 TEST_F(LogTest, FollowsTheLogSettingBetweenFilesAndAppends) {
-    const std::string a = dir.path("a.log");
-    const std::string b = dir.path("b.log");
-    writeFile(a, "kept from before\n");
-    log.set(a);
+    const std::string a = dir.AnsiFile("a.log");
+    const std::string b = dir.AnsiFile("b.log");
+    support::WriteFile(support::FromAnsi(a), "kept from before\n");
+    log.Set(a);
     elWriteInfo(EL_INFO, "first");
-    log.set(b);
+    log.Set(b);
     elWriteInfo(EL_INFO, "second");
-    log.set(a);
+    log.Set(a);
     elWriteInfo(EL_INFO, "third");
 
-    const std::string contentA = readFile(a).value_or("");
+    const std::string contentA = support::ReadFile(support::FromAnsi(a));
     ASSERT_EQ(contentA.rfind("kept from before\n", 0), 0u) << contentA;
     const auto entriesA = parseLog(contentA.substr(17));
     ASSERT_EQ(entriesA.size(), 2u);
@@ -151,8 +152,8 @@ TEST_F(LogTest, FollowsTheLogSettingBetweenFilesAndAppends) {
 }
 
 TEST_F(LogTest, DashWritesToStandardError) {
-    StderrCapture capture(dir.path("stderr.txt"));
-    log.set("-");
+    StderrCapture capture(dir.AnsiFile("stderr.txt"));
+    log.Set("-");
     elWriteInfo(EL_WARN, "to %s", "stderr");
     const std::string content = capture.finish();
     EXPECT_EQ(content.find('\r'), std::string::npos);
@@ -163,7 +164,7 @@ TEST_F(LogTest, DashWritesToStandardError) {
 }
 
 TEST_F(LogTest, UnopenableFileFallsBackToStandardError) {
-    StderrCapture capture(dir.path("stderr.txt"));
+    StderrCapture capture(dir.AnsiFile("stderr.txt"));
     const std::string missing = logTo("no/such/dir/el.log");
     EXPECT_EQ(elWriteInfo(EL_ERROR, "still %s", "logged"), 0);
     EXPECT_EQ(elWriteInfo(EL_ERROR, "and again"), 0);
@@ -171,7 +172,7 @@ TEST_F(LogTest, UnopenableFileFallsBackToStandardError) {
     ASSERT_EQ(entries.size(), 2u);
     EXPECT_EQ(entries[0].text, "still logged");
     EXPECT_EQ(entries[1].text, "and again");
-    EXPECT_FALSE(readFile(missing));
+    EXPECT_FALSE(support::TryReadFile(support::FromAnsi(missing)));
 }
 
 TEST_F(LogTest, LongTextIsWrittenWhole) {
@@ -227,15 +228,15 @@ std::string libraryDirectory() {
 }
 
 TEST_F(LogTest, DefaultFileIsBesideTheLibrary) {
-    log.clear();
-    level.clear();
+    log.Clear();
+    level.Clear();
     const std::string marker = "default destination " + std::to_string(std::time(nullptr)) + " " +
                                std::to_string(testThreadId());
     elWriteInfo(EL_INFO, "%s", marker.c_str());
     releaseLogFile();
     const std::string dirOfLib = libraryDirectory();
     ASSERT_FALSE(dirOfLib.empty());
-    const auto content = readFile(dirOfLib + "el.log");
+    const auto content = support::TryReadFile(support::FromAnsi(dirOfLib + "el.log"));
     ASSERT_TRUE(content) << "no el.log in " << dirOfLib;
     EXPECT_NE(content->find(" " + marker + "\n"), std::string::npos);
 }

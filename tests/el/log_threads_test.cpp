@@ -10,18 +10,19 @@
 #include <vector>
 
 #include "log_lines.h"
+#include "platform_util.h"
 #include "recogn/platform/el_api.h"
-#include "scratch.h"
+#include "stage.h"
 
 namespace {
 
 TEST(LogThreadsTest, ConcurrentEntriesStayWholeAndInOrder) {
-    ScratchDir dir;
-    ScopedEnv log("EL_LOG");
-    ScopedEnv level("EL_LOG_LEVEL");
-    const std::string path = dir.path("threads.log");
-    log.set(path);
-    level.clear();
+    support::TempDir dir;
+    support::ScopedEnv log("EL_LOG");
+    support::ScopedEnv level("EL_LOG_LEVEL");
+    const std::string path = dir.AnsiFile("threads.log");
+    log.Set(path);
+    level.Clear();
 
     constexpr int kThreads = 8;
     constexpr int kEntries = 250;
@@ -47,7 +48,7 @@ TEST(LogThreadsTest, ConcurrentEntriesStayWholeAndInOrder) {
     }
     releaseLogFile();
 
-    const auto entries = parseLog(readFile(path).value_or(""));
+    const auto entries = parseLog(support::ReadFile(support::FromAnsi(path)));
     ASSERT_EQ(entries.size(), static_cast<std::size_t>(kThreads * kEntries));
     std::map<int, int> nextOf;                 // thread -> next expected entry
     std::map<int, unsigned long> threadIdOf;   // thread -> id in the log

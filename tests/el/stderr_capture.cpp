@@ -3,7 +3,8 @@
 #include <stdexcept>
 #include <utility>
 
-#include "scratch.h"
+#include "platform_util.h"
+#include "stage.h"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -46,5 +47,5 @@ std::string StderrCapture::finish() {
         ::close(saved_);
 #endif
     }
-    return readFile(file_).value_or("");
+    return support::ReadFile(support::FromAnsi(file_));
 }

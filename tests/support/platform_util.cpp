@@ -2,7 +2,6 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <vector>
 
 #ifdef _WIN32
 #include <windows.h>
@@ -15,15 +14,36 @@ namespace support {
 
 #ifdef _WIN32
 namespace {
-std::string Convert(const std::string& text, UINT from, UINT to) {
-    if (text.empty()) return text;
+std::wstring Widen(const std::string& text, UINT from) {
+    if (text.empty()) return {};
     int wide = MultiByteToWideChar(from, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-    std::vector<wchar_t> w(static_cast<std::size_t>(wide));
-    MultiByteToWideChar(from, 0, text.data(), static_cast<int>(text.size()), w.data(), wide);
+    std::wstring w(static_cast<std::size_t>(wide), L'\0');
+    MultiByteToWideChar(from, 0, text.data(), static_cast<int>(text.size()), &w[0], wide);
+    return w;
+}
+
+std::string Narrow(const std::wstring& w, UINT to) {
+    if (w.empty()) return {};
+    int wide = static_cast<int>(w.size());
     int narrow = WideCharToMultiByte(to, 0, w.data(), wide, nullptr, 0, nullptr, nullptr);
     std::string out(static_cast<std::size_t>(narrow), '\0');
     WideCharToMultiByte(to, 0, w.data(), wide, &out[0], narrow, nullptr, nullptr);
     return out;
+}
+
+std::string Convert(const std::string& text, UINT from, UINT to) {
+    return Narrow(Widen(text, from), to);
+}
+
+// Read as UTF-16 and made ANSI here: Wine's GetEnvironmentVariableA loses
+// GBK bytes.
+std::optional<std::string> GetEnv(const char* name) {
+    const std::wstring wideName = Widen(name, CP_ACP);
+    DWORD size = GetEnvironmentVariableW(wideName.c_str(), nullptr, 0);
+    if (size == 0) return std::nullopt;
+    std::wstring value(size, L'\0');
+    value.resize(GetEnvironmentVariableW(wideName.c_str(), &value[0], size));
+    return Narrow(value, CP_ACP);
 }
 }  // namespace
 
@@ -59,6 +79,14 @@ void SetEnv(const char* name, const char* value) {
         unsetenv(name);
     }
 }
+
+namespace {
+std::optional<std::string> GetEnv(const char* name) {
+    const char* value = std::getenv(name);
+    return value ? std::optional<std::string>(value) : std::nullopt;
+}
+}  // namespace
+
 std::string ToAnsi(const std::string& utf8) {
     return utf8;
 }
@@ -79,5 +107,17 @@ std::string BinDir() {
     return std::filesystem::read_symlink("/proc/self/exe").parent_path().string();
 }
 #endif
+
+ScopedEnv::ScopedEnv(const char* name) : m_name(name), m_saved(GetEnv(name)) {}
+
+ScopedEnv::ScopedEnv(const char* name, const std::optional<std::string>& value) : ScopedEnv(name) {
+    Set(value);
+}
+
+ScopedEnv::~ScopedEnv() { Set(m_saved); }
+
+void ScopedEnv::Set(const std::optional<std::string>& value) {
+    SetEnv(m_name.c_str(), value ? value->c_str() : nullptr);
+}
 
 }  // namespace support

@@ -3,13 +3,35 @@
 #ifndef TESTS_SUPPORT_PLATFORM_UTIL_H
 #define TESTS_SUPPORT_PLATFORM_UTIL_H
 
+#include <optional>
 #include <string>
 
 namespace support {
 
 // Sets (or with null, removes) a variable of this process's environment so
-// that the libraries see it at once.
+// that the libraries see it at once: on Windows both the C runtime's copy
+// and the process environment block, which GetEnvironmentVariable reads.
+// The value is bytes as the libraries read them (the ANSI code page on
+// Windows).
 void SetEnv(const char* name, const char* value);
+
+// A variable set or removed as by SetEnv for as long as the object lives;
+// the earlier value comes back when it goes.
+class ScopedEnv {
+public:
+    explicit ScopedEnv(const char* name);  // changes nothing yet
+    ScopedEnv(const char* name, const std::optional<std::string>& value);
+    ~ScopedEnv();
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+    void Set(const std::optional<std::string>& value);  // nullopt removes
+    void Clear() { Set(std::nullopt); }
+
+private:
+    std::string m_name;
+    std::optional<std::string> m_saved;
+};
 
 // UTF-8 to the ANSI code page (Windows) or unchanged (POSIX).
 std::string ToAnsi(const std::string& utf8);

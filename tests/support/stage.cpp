@@ -88,6 +88,10 @@ TempDir::~TempDir() {
     fs::remove_all(fs::u8path(m_path), ec);
 }
 
+std::string TempDir::AnsiFile(const std::string& ansiName) const {
+    return ToAnsi(m_path) + Stage::Sep() + ansiName;
+}
+
 void WriteFile(const std::string& path, const std::string& bytes) {
     std::ofstream out(fs::u8path(path), std::ios::binary | std::ios::trunc);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
@@ -95,7 +99,12 @@ void WriteFile(const std::string& path, const std::string& bytes) {
 }
 
 std::string ReadFile(const std::string& path) {
+    return TryReadFile(path).value_or("");
+}
+
+std::optional<std::string> TryReadFile(const std::string& path) {
     std::ifstream in(fs::u8path(path), std::ios::binary);
+    if (!in) return std::nullopt;
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 

@@ -3,6 +3,7 @@
 #ifndef TESTS_SUPPORT_STAGE_H
 #define TESTS_SUPPORT_STAGE_H
 
+#include <optional>
 #include <string>
 
 namespace support {
@@ -52,6 +53,10 @@ public:
     TempDir(const TempDir&) = delete;
     TempDir& operator=(const TempDir&) = delete;
     const std::string& path() const { return m_path; }  // UTF-8, no trailing separator
+    std::string File(const std::string& name) const { return m_path + Stage::Sep() + name; }
+    // A path inside in the ANSI code page, as the libraries take paths; the
+    // name is ANSI bytes already.
+    std::string AnsiFile(const std::string& ansiName) const;
 
 private:
     std::string m_path;
@@ -59,7 +64,10 @@ private:
 
 // Writes bytes to a file (UTF-8 path).
 void WriteFile(const std::string& path, const std::string& bytes);
+// The whole file; "" (ReadFile) or nothing (TryReadFile) when it cannot be
+// opened.
 std::string ReadFile(const std::string& path);
+std::optional<std::string> TryReadFile(const std::string& path);
 
 }  // namespace support
 

@@ -34,4 +34,13 @@ bool validIdNumber(const std::string& id) {
     return id[17] == "10X98765432"[sum % 11];
 }
 
+std::string jsonString(const std::string& text) {
+    std::string out = "\"";
+    for (char c : text) {
+        if (c == '\\' || c == '"') out += '\\';
+        out += c;
+    }
+    return out + "\"";
+}
+
 }  // namespace termb_test

@@ -22,6 +22,9 @@ inline constexpr const char* kDefaultSamId = "05.01-20261223-0000001-1234567890"
 // True when an 18-character ID number ends in its ISO 7064 MOD 11-2 digit.
 bool validIdNumber(const std::string& id);
 
+// JSON text of a path: backslashes and quotes escaped.
+std::string jsonString(const std::string& text);
+
 class TermbTest : public ::testing::Test {
 protected:
     void SetUp() override { load(threeCards()); }

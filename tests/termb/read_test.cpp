@@ -1,12 +1,24 @@
 // Reading a card: the getters of each card type, FP.DAT, zp.bmp and their
 // base64 forms, and the temporary folder they go to.
 #include <cstring>
+#include <filesystem>
+#include <optional>
+#include <vector>
 
-#include "files.h"
 #include "fixtures.h"
+#include "stage.h"
 
 namespace termb_test {
 namespace {
+
+using std::filesystem::exists;
+
+// A file's bytes; nothing when it cannot be opened.
+std::optional<std::vector<unsigned char>> readBytes(const std::string& path) {
+    std::optional<std::string> bytes = support::TryReadFile(path);
+    if (!bytes) return std::nullopt;
+    return std::vector<unsigned char>(bytes->begin(), bytes->end());
+}
 
 using Read = TermbTest;
 
@@ -209,20 +221,20 @@ TEST_F(Read, TemporaryFolderEndsWithSeparatorAndCanMove) {
     EXPECT_NE(std::string::npos, dir.find("termb-sim-"));
     EXPECT_TRUE(exists(dir));
 
-    ScratchDir scratch;
+    support::TempDir scratch;
     load(R"({"cards": [{"type": 1}], "tempDir": )" + jsonString(scratch.path()) + "}");
     EXPECT_EQ(scratch.path() + sep, t.tempDir()) << "the separator is added";
     open();
     ASSERT_EQ(1, t.Read_Content(2));
-    EXPECT_TRUE(exists(scratch.file("FP.DAT")));
+    EXPECT_TRUE(exists(scratch.File("FP.DAT")));
 
-    ScratchDir other;
-    const std::string moved = other.file("sub");
+    support::TempDir other;
+    const std::string moved = other.File("sub");
     ASSERT_EQ(1, t.SetTempDir(moved.c_str()));
     EXPECT_EQ(moved + sep, t.tempDir());
     ASSERT_EQ(1, t.Read_Content(2));
     ASSERT_EQ(1, t.GetBmpPhotoExt());
-    EXPECT_TRUE(exists(other.file("sub") + sep + "zp.bmp"));
+    EXPECT_TRUE(exists(other.File("sub") + sep + "zp.bmp"));
 
     char small[8];
     EXPECT_EQ(0, t.GetTempDir(small, sizeof small)) << "a cut path is no path";

@@ -1,8 +1,12 @@
 // Where the scenario comes from when the SDK is loaded: TERMB_SIM_SCENARIO,
 // else termb-sim.json beside the library, else the built-in one; and the
 // scenarios simLoadScenario refuses.
-#include "files.h"
+#include <filesystem>
+#include <optional>
+
 #include "fixtures.h"
+#include "platform_util.h"
+#include "stage.h"
 
 namespace termb_test {
 namespace {
@@ -34,14 +38,15 @@ TEST(ScenarioOrigin, EnvThenBesideThenBuiltIn) {
     };
     for (const Origin& c : cases) {
         SCOPED_TRACE(c.name);
-        ScratchDir files, libDir;
-        const std::string lib = libDir.file(libraryFileName());
-        copyFile(binDir() + libraryFileName(), lib);
-        if (!c.besideFile.empty()) writeText(libDir.file("termb-sim.json"), c.besideFile);
-        const std::string envPath = files.file("scenario.json");
-        if (!c.envFile.empty() && c.envFile != "-") writeText(envPath, c.envFile);
-        EnvVar env("TERMB_SIM_SCENARIO",
-                   c.envFile.empty() ? std::nullopt : std::optional<std::string>(envPath));
+        support::TempDir files, libDir;
+        const std::string lib = libDir.File(libraryFileName());
+        std::filesystem::copy_file(binDir() + libraryFileName(), lib,
+                                   std::filesystem::copy_options::overwrite_existing);
+        if (!c.besideFile.empty()) support::WriteFile(libDir.File("termb-sim.json"), c.besideFile);
+        const std::string envPath = files.File("scenario.json");
+        if (!c.envFile.empty() && c.envFile != "-") support::WriteFile(envPath, c.envFile);
+        support::ScopedEnv env("TERMB_SIM_SCENARIO",
+                               c.envFile.empty() ? std::nullopt : std::optional<std::string>(envPath));
 
         Termb copy(lib);
         ASSERT_NE(sdk().simReset, copy.simReset) << "not a library of its own";

@@ -23,27 +23,6 @@ namespace {
 
 constexpr auto kLimit = std::chrono::seconds(30);
 
-std::optional<std::string> GetEnv(const char* name) {
-#ifdef _WIN32
-    DWORD size = GetEnvironmentVariableA(name, nullptr, 0);
-    if (size == 0) return std::nullopt;
-    std::string value(size, '\0');
-    value.resize(GetEnvironmentVariableA(name, value.data(), size));
-    return support::FromAnsi(value);
-#else
-    const char* value = std::getenv(name);
-    return value ? std::optional<std::string>(value) : std::nullopt;
-#endif
-}
-
-void SetEnv(const std::string& name, const std::optional<std::string>& value) {
-    if (value) {
-        support::SetEnv(name.c_str(), support::ToAnsi(*value).c_str());
-    } else {
-        support::SetEnv(name.c_str(), nullptr);
-    }
-}
-
 #ifdef _WIN32
 std::wstring Wide(const std::string& utf8) {
     int n = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
@@ -160,24 +139,13 @@ int Spawn(const std::string& program, const std::vector<std::string>& args, cons
 Outcome RunProgram(const std::string& program, const std::vector<std::string>& args,
                    const std::function<bool()>& interruptWhen) {
     support::TempDir dir;
-    std::string outFile = dir.path() + support::Stage::Sep() + "out.txt";
-    std::string errFile = dir.path() + support::Stage::Sep() + "err.txt";
+    std::string outFile = dir.File("out.txt");
+    std::string errFile = dir.File("err.txt");
     Outcome outcome;
     outcome.status = Spawn(program, args, outFile, errFile, interruptWhen);
     outcome.out = support::ReadFile(outFile);
     outcome.err = support::ReadFile(errFile);
     return outcome;
-}
-
-ScopedEnv::ScopedEnv(std::initializer_list<std::pair<const char*, std::optional<std::string>>> vars) {
-    for (const auto& [name, value] : vars) {
-        m_saved.emplace_back(name, GetEnv(name));
-        SetEnv(name, value);
-    }
-}
-
-ScopedEnv::~ScopedEnv() {
-    for (auto it = m_saved.rbegin(); it != m_saved.rend(); ++it) SetEnv(it->first, it->second);
 }
 
 }  // namespace tool_test

@@ -4,9 +4,7 @@
 #define TESTS_TOOL_RUN_PROGRAM_H
 
 #include <functional>
-#include <optional>
 #include <string>
-#include <utility>
 #include <vector>
 
 namespace tool_test {
@@ -22,19 +20,6 @@ struct Outcome {
 // gets SIGINT, as from Ctrl+C.
 Outcome RunProgram(const std::string& program, const std::vector<std::string>& args,
                    const std::function<bool()>& interruptWhen = nullptr);
-
-// Environment variables set for the children started while it lives;
-// null removes one. The previous values come back after.
-class ScopedEnv {
-public:
-    ScopedEnv(std::initializer_list<std::pair<const char*, std::optional<std::string>>> vars);
-    ~ScopedEnv();
-    ScopedEnv(const ScopedEnv&) = delete;
-    ScopedEnv& operator=(const ScopedEnv&) = delete;
-
-private:
-    std::vector<std::pair<std::string, std::optional<std::string>>> m_saved;
-};
 
 }  // namespace tool_test
 

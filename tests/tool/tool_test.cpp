@@ -113,10 +113,11 @@ class ToolTest : public ::testing::Test {
 protected:
     // The tool in bin/ with a scenario; its log goes to a file of the test.
     Outcome Run(const std::string& scenario, const std::vector<std::string>& args) {
-        tool_test::ScopedEnv env{{"TERMB_SIM_SCENARIO", scenario}, {"EL_LOG", LogPath()}};
+        support::ScopedEnv scenarioVar("TERMB_SIM_SCENARIO", support::ToAnsi(scenario));
+        support::ScopedEnv logVar("EL_LOG", support::ToAnsi(LogPath()));
         return tool_test::RunProgram(InBin(ToolName()), args);
     }
-    std::string File(const std::string& name) const { return dir.path() + Stage::Sep() + name; }
+    std::string File(const std::string& name) const { return dir.File(name); }
     std::string LogPath() const { return File("tool.log"); }
 
     support::TempDir dir;
@@ -222,7 +223,8 @@ TEST_F(ToolTest, WatchPrintsEachCardOfTheTimelineThenStops) {
 
 TEST_F(ToolTest, WatchStopsCleanlyOnCtrlC) {
     if (support::kWindows) GTEST_SKIP() << "Ctrl+C is sent to POSIX children only";
-    tool_test::ScopedEnv env{{"TERMB_SIM_SCENARIO", ScenarioPath("empty-reader.json")}, {"EL_LOG", LogPath()}};
+    support::ScopedEnv scenarioVar("TERMB_SIM_SCENARIO", support::ToAnsi(ScenarioPath("empty-reader.json")));
+    support::ScopedEnv logVar("EL_LOG", support::ToAnsi(LogPath()));
     // Once the port is open, the tool is past setting up its Ctrl+C handling.
     Outcome run = tool_test::RunProgram(InBin(ToolName()), {"watch"}, [this] {
         return support::ReadFile(LogPath()).find("InitCommExt success") != std::string::npos;
@@ -256,7 +258,7 @@ TEST_P(FailureTest, ExitStatusAndOneSentenceNamingTheCauseAndTheLog) {
     std::optional<Stage> stage;
     std::string tool = InBin(ToolName());
     std::string log = LogPath();
-    std::optional<std::string> logEnv = log;
+    std::optional<std::string> logEnv = support::ToAnsi(log);
     if (c.staged) {
         support::StageOptions options;
         options.withSdk = c.withSdk;
@@ -269,8 +271,9 @@ TEST_P(FailureTest, ExitStatusAndOneSentenceNamingTheCauseAndTheLog) {
         logEnv.reset();
     }
     std::optional<std::string> scenario;
-    if (*c.scenario) scenario = ScenarioPath(c.scenario);
-    tool_test::ScopedEnv env{{"TERMB_SIM_SCENARIO", scenario}, {"EL_LOG", logEnv}};
+    if (*c.scenario) scenario = support::ToAnsi(ScenarioPath(c.scenario));
+    support::ScopedEnv scenarioVar("TERMB_SIM_SCENARIO", scenario);
+    support::ScopedEnv logVar("EL_LOG", logEnv);
     Outcome run = tool_test::RunProgram(tool, c.args);
 
     EXPECT_EQ(run.status, c.status) << run.err;
