@@ -6,7 +6,7 @@
 #include <mutex>
 
 #include "bgr_rows.h"
-#include "el_bitmap.h"
+#include "el/el_bitmap.h"
 #include "image_registry.h"
 
 namespace {

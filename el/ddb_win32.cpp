@@ -4,7 +4,7 @@
 
 #include "bgr_rows.h"
 #include "image_registry.h"
-#include "recogn/platform/el_api.h"
+#include "el/el_api.h"
 
 namespace {
 

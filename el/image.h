@@ -21,7 +21,7 @@ struct Image {
 constexpr int kMaxImageSide = 16384;
 constexpr long long kMaxImagePixels = 64LL * 1024 * 1024;
 
-// Decodes a BMP, PNG or JPEG file; null when the file is missing,
+// Decodes a BMP file; null when the file is missing,
 // truncated, corrupt or too large. The path is in the ANSI code page on
 // Windows.
 std::unique_ptr<Image> decodeImageFile(const char* path);

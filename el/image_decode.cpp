@@ -7,8 +7,6 @@
 #include <stb/stb_image.h>
 
 #include "image.h"
-#include "jpeg_check.h"
-#include "png_check.h"
 #include "system.h"
 
 namespace el {
@@ -42,7 +40,7 @@ bool readFile(const char* path, std::vector<unsigned char>& bytes) {
 }
 
 // Feeds the decoder from memory and notes when it asks for bytes past the
-// end. The decoder fills a short BMP (or JPEG) with zeros rather than fail;
+// end. The decoder fills a short BMP with zeros rather than fail;
 // a decoder that ran dry means a truncated file.
 struct Reader {
     const std::vector<unsigned char>& bytes;
@@ -77,10 +75,6 @@ struct Reader {
 std::unique_ptr<Image> decodeImageFile(const char* path) {
     std::vector<unsigned char> bytes;
     if (!path || !readFile(path, bytes) || bytes.empty()) {
-        return nullptr;
-    }
-    // Before the header probe, which reads JPEG tables too.
-    if (!JpegSafeToDecode(bytes.data(), bytes.size()) || !PngChunksFit(bytes.data(), bytes.size())) {
         return nullptr;
     }
     int width = 0, height = 0, channels = 0;

@@ -1,6 +1,6 @@
 // elLoadImage and elReleaseImage.
 #include "image_registry.h"
-#include "recogn/platform/el_api.h"
+#include "el/el_api.h"
 
 extern "C" EL_EXPORT void* EL_CALL elLoadImage(const char* path, int /*flags*/) {
     try {

@@ -6,7 +6,7 @@
 
 #include "log_line.h"
 #include "log_sink.h"
-#include "recogn/platform/el_api.h"
+#include "el/el_api.h"
 #include "system.h"
 
 namespace {

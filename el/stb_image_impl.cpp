@@ -1,8 +1,6 @@
 // The one translation unit that compiles the stb_image decoder.
 #define STB_IMAGE_IMPLEMENTATION
-#define STBI_ONLY_BMP
-#define STBI_ONLY_PNG
-#define STBI_ONLY_JPEG
+#define STBI_ONLY_BMP             // the photo file is a BMP; no other decoder is built
 #define STBI_NO_STDIO             // files are read by el itself (ANSI paths)
 #define STBI_NO_FAILURE_STRINGS   // no shared failure-reason state
 #define STBI_MAX_DIMENSIONS 16384 // kMaxImageSide

@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <ctime>
 
-#include "recogn/platform/el_api.h"
+#include "el/el_api.h"
 
 namespace el {
 

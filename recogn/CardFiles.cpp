@@ -6,7 +6,7 @@
 #include <mutex>
 
 #include "IdCardReader.h"
-#include "platform/el_api.h"
+#include "el/el_api.h"
 
 namespace {
 constexpr int kTempDirBufferSize = 128;

@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "IdCardReader.h"
-#include "platform/el_api.h"
+#include "el/el_api.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <mutex>
 
 #include "IdCardReader.h"
-#include "platform/el_api.h"
+#include "el/el_api.h"
 
 namespace {
 

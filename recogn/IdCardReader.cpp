@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "globals.h"
-#include "platform/el_api.h"
+#include "el/el_api.h"
 
 namespace {
 // The detection thread marks itself here before its first step, so a call

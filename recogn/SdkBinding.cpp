@@ -3,7 +3,7 @@
 #include <type_traits>
 
 #include "IdCardReader.h"
-#include "platform/el_api.h"
+#include "el/el_api.h"
 
 namespace {
 

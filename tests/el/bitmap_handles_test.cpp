@@ -17,7 +17,7 @@ int handleOf(void* bitmap) {
 
 TEST(BitmapHandlesTest, RowsArePaddedBgrTopRowFirst) {
     support::TempDir dir;
-    const Picture odd{5, 3, std::nullopt};
+    const Picture odd{5, 3};
     struct Case {
         Picture picture;
         int stride;

@@ -2,7 +2,6 @@
 #ifndef EL_TEST_IMAGE_FILES_H
 #define EL_TEST_IMAGE_FILES_H
 
-#include <optional>
 #include <string>
 
 struct Rgb {
@@ -11,28 +10,24 @@ struct Rgb {
 };
 
 // A picture whose every pixel differs from its neighbours in each channel,
-// so a flipped, shifted or channel-swapped copy never matches; or one flat
-// colour (for lossy JPEG).
+// so a flipped, shifted or channel-swapped copy never matches.
 struct Picture {
     int width;
     int height;
-    std::optional<Rgb> flat;
     Rgb at(int x, int y) const {
-        if (flat) {
-            return *flat;
-        }
         return {static_cast<unsigned char>(x * 5 + y), static_cast<unsigned char>(y * 3 + 1),
                 static_cast<unsigned char>(x * 7 + y * 11)};
     }
 };
 
 // The ID card photo's size.
-const Picture kPhoto{102, 126, std::nullopt};
+const Picture kPhoto{102, 126};
 
 // A 24-bit uncompressed BMP, rows bottom-up as most writers store them.
 std::string bmpFile(const Picture& p);
 // Only the 54-byte header of a 24-bit BMP, claiming the given size.
 std::string bmpHeader(int width, int height);
+// The same picture as PNG and JPEG: formats el does not read.
 std::string pngFile(const Picture& p);
 std::string jpegFile(const Picture& p);
 

@@ -11,7 +11,7 @@
 #endif
 
 #include "platform_util.h"
-#include "recogn/platform/el_api.h"
+#include "el/el_api.h"
 
 std::vector<LogEntry> parseLog(const std::string& content) {
     // Only the short prefix goes through the regex: std::regex recurses per

@@ -13,7 +13,7 @@
 
 #include "log_lines.h"
 #include "platform_util.h"
-#include "recogn/platform/el_api.h"
+#include "el/el_api.h"
 #include "stage.h"
 #include "stderr_capture.h"
 

@@ -11,7 +11,7 @@
 
 #include "log_lines.h"
 #include "platform_util.h"
-#include "recogn/platform/el_api.h"
+#include "el/el_api.h"
 #include "stage.h"
 
 namespace {

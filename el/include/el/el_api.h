@@ -1,7 +1,7 @@
-/* The companion log and image library (el.dll / libel.so), as this library
- * reaches it: four caller-cleans C functions, linked at load time. */
-#ifndef RECOGN_PLATFORM_EL_API_H
-#define RECOGN_PLATFORM_EL_API_H
+/* The log and image library (el.dll / libel.so): caller-cleans C functions,
+ * linked at load time by recogn and by hosts that want its bitmap calls. */
+#ifndef EL_EL_API_H
+#define EL_EL_API_H
 
 #ifdef _WIN32
 #define EL_CALL __cdecl

@@ -3,7 +3,7 @@
 #ifndef EL_BITMAP_H
 #define EL_BITMAP_H
 
-#include "../recogn/platform/el_api.h"
+#include "el_api.h"
 
 #ifdef __cplusplus
 extern "C" {
