@@ -27,9 +27,17 @@ unsigned long processId();
 
 bool makeDirs(const std::string& path);
 bool writeFile(const std::string& path, const std::vector<unsigned char>& data);
-std::optional<std::string> readFile(const std::string& path);
+// The file's bytes; nothing when it cannot be read, with why in `why`:
+// "does not exist", "is a folder, not a file", or "cannot be read: " and
+// the system's reason.
+std::optional<std::string> readFile(const std::string& path, std::string* why = nullptr);
 void removeFile(const std::string& path);
 void removeDir(const std::string& path);  // only when empty
+
+// A problem of the simulator's for whoever watches the host: an ERROR line
+// in the host's el log when el is loaded in the process, else a line on
+// standard error.
+void reportProblem(const std::string& text);
 
 // Scenario text (UTF-8) as the text getters serve it: code page 936 on
 // Windows, UTF-8 elsewhere.

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 
@@ -55,9 +56,19 @@ bool writeFile(const std::string& path, const std::vector<unsigned char>& data) 
     return static_cast<bool>(out.flush());
 }
 
-std::optional<std::string> readFile(const std::string& path) {
+std::optional<std::string> readFile(const std::string& path, std::string* why) {
+    auto fail = [why](std::string reason) -> std::optional<std::string> {
+        if (why) *why = std::move(reason);
+        return std::nullopt;
+    };
+    struct stat st {};
+    if (stat(path.c_str(), &st) != 0) {
+        return fail(errno == ENOENT || errno == ENOTDIR ? "does not exist"
+                                                        : std::string("cannot be read: ") + std::strerror(errno));
+    }
+    if (S_ISDIR(st.st_mode)) return fail("is a folder, not a file");
     std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
+    if (!in) return fail(std::string("cannot be read: ") + std::strerror(errno));
     std::ostringstream text;
     text << in.rdbuf();
     return text.str();
@@ -66,6 +77,18 @@ std::optional<std::string> readFile(const std::string& path) {
 void removeFile(const std::string& path) { std::remove(path.c_str()); }
 
 void removeDir(const std::string& path) { rmdir(path.c_str()); }
+
+void reportProblem(const std::string& text) {
+    // el as the host loaded it; never loaded here.
+    using WriteInfo = void (*)(int, const char*, ...);
+    if (void* el = dlopen("libel.so", RTLD_LAZY | RTLD_NOLOAD)) {
+        auto write = reinterpret_cast<WriteInfo>(dlsym(el, "elWriteInfo"));
+        if (write) write(2, "(%s) %s", "termb simulator", text.c_str());
+        dlclose(el);
+        if (write) return;
+    }
+    std::fprintf(stderr, "termb simulator: %s\n", text.c_str());
+}
 
 std::string textFromUtf8(const std::string& utf8) { return utf8; }
 

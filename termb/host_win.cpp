@@ -1,5 +1,7 @@
 #include <windows.h>
 
+#include <cstdio>
+
 #include "host.h"
 
 namespace termb::host {
@@ -30,6 +32,21 @@ std::string narrow(const std::wstring& text, UINT codePage) {
     WideCharToMultiByte(codePage, 0, text.data(), static_cast<int>(text.size()), out.data(), n,
                         nullptr, nullptr);
     return out;
+}
+
+// The system's text for an error code, in the ANSI code page.
+std::string systemMessage(DWORD code) {
+    char* text = nullptr;
+    DWORD n = FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
+                                 FORMAT_MESSAGE_IGNORE_INSERTS,
+                             nullptr, code, 0, reinterpret_cast<LPSTR>(&text), 0, nullptr);
+    std::string message = n && text ? std::string(text, n) : std::string();
+    if (text) LocalFree(text);
+    while (!message.empty() && (message.back() == '\r' || message.back() == '\n' || message.back() == ' ' ||
+                                message.back() == '.')) {
+        message.pop_back();
+    }
+    return (message.empty() ? "error" : message) + " (" + std::to_string(code) + ")";
 }
 
 }  // namespace
@@ -87,10 +104,24 @@ bool writeFile(const std::string& path, const std::vector<unsigned char>& data) 
            written == data.size();
 }
 
-std::optional<std::string> readFile(const std::string& path) {
+std::optional<std::string> readFile(const std::string& path, std::string* why) {
+    auto fail = [why](std::string reason) -> std::optional<std::string> {
+        if (why) *why = std::move(reason);
+        return std::nullopt;
+    };
+    DWORD attr = GetFileAttributesA(path.c_str());
+    if (attr == INVALID_FILE_ATTRIBUTES) {
+        DWORD code = GetLastError();
+        // A name too long or malformed for a file names none.
+        bool none = code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND ||
+                    code == ERROR_FILENAME_EXCED_RANGE || code == ERROR_INVALID_NAME ||
+                    code == ERROR_BAD_PATHNAME;
+        return fail(none ? "does not exist" : "cannot be read: " + systemMessage(code));
+    }
+    if (attr & FILE_ATTRIBUTE_DIRECTORY) return fail("is a folder, not a file");
     File f{CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                        FILE_ATTRIBUTE_NORMAL, nullptr)};
-    if (f.h == INVALID_HANDLE_VALUE) return std::nullopt;
+    if (f.h == INVALID_HANDLE_VALUE) return fail("cannot be read: " + systemMessage(GetLastError()));
     std::string text;
     char chunk[4096];
     DWORD got = 0;
@@ -101,6 +132,18 @@ std::optional<std::string> readFile(const std::string& path) {
 void removeFile(const std::string& path) { DeleteFileA(path.c_str()); }
 
 void removeDir(const std::string& path) { RemoveDirectoryA(path.c_str()); }
+
+void reportProblem(const std::string& text) {
+    // el as the host loaded it; never loaded here.
+    using WriteInfo = void(__cdecl*)(int, const char*, ...);
+    if (HMODULE el = GetModuleHandleA("el.dll")) {
+        if (auto write = reinterpret_cast<WriteInfo>(reinterpret_cast<void*>(GetProcAddress(el, "elWriteInfo")))) {
+            write(2, "(%s) %s", "termb simulator", text.c_str());
+            return;
+        }
+    }
+    std::fprintf(stderr, "termb simulator: %s\n", text.c_str());
+}
 
 std::string textFromUtf8(const std::string& utf8) {
     return narrow(wide(utf8, CP_UTF8), kTextCodePage);

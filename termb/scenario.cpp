@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cstdlib>
 #include <limits>
 #include <stdexcept>
@@ -205,15 +206,44 @@ Scenario parse(const json& j) {
     return s;
 }
 
+// "line 3, column 7: unexpected end of input" for a text that is not
+// JSON, in place of the parser's own message with its internal codes.
+std::string syntaxError(std::string_view text, const json::parse_error& e) {
+    std::size_t at = std::min<std::size_t>(e.byte > 0 ? e.byte - 1 : 0, text.size());
+    std::size_t line = 1, lineStart = 0;
+    for (std::size_t i = 0; i < at; ++i) {
+        if (text[i] == '\n') ++line, lineStart = i + 1;
+    }
+    std::string where = "line " + std::to_string(line) + ", column " + std::to_string(at - lineStart + 1);
+    // "... syntax error while parsing value - invalid literal; last read: 'tru'"
+    std::string message = e.what();
+    auto dash = message.find(" - ");
+    if (dash == std::string::npos) return where;
+    std::string detail = message.substr(dash + 3);
+    auto lastRead = detail.find("; last read:");
+    if (lastRead != std::string::npos) detail.erase(lastRead);
+    return where + ": " + detail;
+}
+
 }  // namespace
 
 std::optional<Scenario> parseScenario(std::string_view text, std::string& error) {
+    json parsed;
     try {
-        return parse(json::parse(text));
-    } catch (const json::exception& e) {
-        error = e.what();
+        parsed = json::parse(text);
+    } catch (const json::parse_error& e) {
+        error = "not valid JSON: " + syntaxError(text, e);
+        return std::nullopt;
+    } catch (const json::exception&) {
+        error = "not valid JSON";
+        return std::nullopt;
+    }
+    try {
+        return parse(parsed);
     } catch (const Invalid& e) {
-        error = e.what();
+        error = std::string("not a valid scenario: ") + e.what();
+    } catch (const json::exception&) {
+        error = "not a valid scenario";
     }
     return std::nullopt;
 }

@@ -42,21 +42,19 @@ Simulator::~Simulator() {
 }
 
 void Simulator::loadAtStart() {
+    m_scenario = defaultScenario();
+    m_source = "default";
     std::string envPath = host::envVar(kScenarioEnv);
     std::string dir = host::moduleDir();
-    if (envPath.empty() && dir.empty()) {
-        refuse("the folder of the SDK library is unknown");
-        return;
-    }
+    if (envPath.empty() && dir.empty()) return;  // no file beside an unknown folder
     std::string path = envPath.empty() ? dir + kScenarioFile : envPath;
-    auto text = host::readFile(path);
+    std::string why;
+    auto text = host::readFile(path, &why);
     if (!text) {
-        if (envPath.empty()) {
-            m_scenario = defaultScenario();
-            m_source = "default";
-        } else {
-            refuse(std::string(kScenarioEnv) + " names " + path + ", which cannot be read");
-        }
+        // A missing termb-sim.json is no error: the built-in scenario is meant.
+        if (envPath.empty() && why == "does not exist") return;
+        refuse(envPath.empty() ? path + " " + why
+                               : std::string(kScenarioEnv) + " names " + path + ", which " + why);
         return;
     }
     std::string error;
@@ -64,15 +62,18 @@ void Simulator::loadAtStart() {
         m_scenario = std::move(*s);
         m_source = (envPath.empty() ? "file " : "env ") + path;
     } else {
-        refuse(path + ": " + error);
+        refuse(path + " is " + error);
     }
 }
 
 void Simulator::refuse(const std::string& reason) {
-    m_scenario = defaultScenario();
-    m_source = "default";
+    // A scenario someone named but that cannot be used must never pass for
+    // a reader with a card on it: no cards, and a port that does not open.
+    m_scenario = Scenario{};
+    m_scenario.portFails = true;
+    m_source = "none";
     m_lastError = reason;
-    std::fprintf(stderr, "termb simulator: %s; using the built-in scenario\n", reason.c_str());
+    host::reportProblem(reason + "; the simulated reader's port will not open");
 }
 
 void Simulator::reset() {

@@ -83,13 +83,16 @@ TERMB_SIM_EXPORT int TERMB_SIM_CALL simPortOpenCount(void);
 TERMB_SIM_EXPORT int TERMB_SIM_CALL simSetClock(int ms);
 
 /* Where the scenario in force came from: "default", "env <path>" (named by
- * TERMB_SIM_SCENARIO), "file <path>" (termb-sim.json beside the library) or
- * "simLoadScenario". Same contract as simGetCallLog. */
+ * TERMB_SIM_SCENARIO), "file <path>" (termb-sim.json beside the library),
+ * "simLoadScenario", or "none" when the file at load could not be used (no
+ * cards, and the port does not open). Same contract as simGetCallLog. */
 TERMB_SIM_EXPORT int TERMB_SIM_CALL simGetScenarioSource(char* buf, int size);
 
 /* Why the last scenario file or text was refused (empty when none was):
- * the file and what is wrong with it, for instance
- * "cards[0].sexCode: expected an integer". Same contract as simGetCallLog. */
+ * the file and what is wrong with it, for instance "/tmp/s.json is not a
+ * valid scenario: cards[0].sexCode: expected an integer" or "... is not
+ * valid JSON: line 3, column 16: unexpected '}'; expected string literal".
+ * Same contract as simGetCallLog. */
 TERMB_SIM_EXPORT int TERMB_SIM_CALL simGetLastError(char* buf, int size);
 
 #ifdef __cplusplus

@@ -1,6 +1,7 @@
 // Where the scenario comes from when the SDK is loaded: TERMB_SIM_SCENARIO,
-// else termb-sim.json beside the library, else the built-in one; and the
-// scenarios simLoadScenario refuses.
+// else termb-sim.json beside the library, else the built-in one; a named
+// file that cannot be used leaves the reader empty and its port closed; and
+// the scenarios simLoadScenario refuses.
 #include <filesystem>
 #include <optional>
 
@@ -17,12 +18,14 @@ const std::string kBroken = R"({"samId": "broken", "cards": [)";
 
 struct Origin {
     const char* name;
-    std::string envFile;     // written and named by TERMB_SIM_SCENARIO; "-": named, missing
+    std::string envFile;     // written and named by TERMB_SIM_SCENARIO; "-": named, missing;
+                             // "/": named, a folder
     std::string besideFile;  // termb-sim.json beside the library copy
     std::string source;      // how simGetScenarioSource starts
     std::string samId;
     int cardType;
-    bool refused;  // simGetLastError names the file
+    bool refused;  // simGetLastError names the file, the port does not open
+    const char* why = "";  // in simGetLastError
 };
 
 TEST(ScenarioOrigin, EnvThenBesideThenBuiltIn) {
@@ -31,10 +34,13 @@ TEST(ScenarioOrigin, EnvThenBesideThenBuiltIn) {
         {"beside the library", "", kBesideScenario, "file ", "from-beside", 3, false},
         {"env before beside", kEnvScenario, kBesideScenario, "env ", "from-env", 2, false},
         {"built-in", "", "", "default", kDefaultSamId, 1, false},
-        {"broken env file", kBroken, kBesideScenario, "default", kDefaultSamId, 1, true},
-        {"missing env file", "-", kBesideScenario, "default", kDefaultSamId, 1, true},
-        {"broken beside", "", kBroken, "default", kDefaultSamId, 1, true},
-        {"not a scenario", "", R"({"cards": [{"name": "no type"}]})", "default", kDefaultSamId, 1, true},
+        {"broken env file", kBroken, kBesideScenario, "none", "", 0, true,
+         "is not valid JSON: line 1, column 31: unexpected end of input"},
+        {"missing env file", "-", kBesideScenario, "none", "", 0, true, "which does not exist"},
+        {"env names a folder", "/", kBesideScenario, "none", "", 0, true, "which is a folder, not a file"},
+        {"broken beside", "", kBroken, "none", "", 0, true, "is not valid JSON"},
+        {"not a scenario", "", R"({"cards": [{"name": "no type"}]})", "none", "", 0, true,
+         "is not a valid scenario: cards[0]: a card needs a type"},
     };
     for (const Origin& c : cases) {
         SCOPED_TRACE(c.name);
@@ -44,7 +50,11 @@ TEST(ScenarioOrigin, EnvThenBesideThenBuiltIn) {
                                    std::filesystem::copy_options::overwrite_existing);
         if (!c.besideFile.empty()) support::WriteFile(libDir.File("termb-sim.json"), c.besideFile);
         const std::string envPath = files.File("scenario.json");
-        if (!c.envFile.empty() && c.envFile != "-") support::WriteFile(envPath, c.envFile);
+        if (c.envFile == "/") {
+            std::filesystem::create_directory(std::filesystem::u8path(envPath));
+        } else if (!c.envFile.empty() && c.envFile != "-") {
+            support::WriteFile(envPath, c.envFile);
+        }
         support::ScopedEnv env("TERMB_SIM_SCENARIO",
                                c.envFile.empty() ? std::nullopt : std::optional<std::string>(envPath));
 
@@ -54,6 +64,14 @@ TEST(ScenarioOrigin, EnvThenBesideThenBuiltIn) {
         const std::string refusedFile = c.envFile.empty() ? "termb-sim.json" : "scenario.json";
         EXPECT_EQ(c.refused, copy.lastError().find(refusedFile) != std::string::npos)
             << copy.lastError();
+        EXPECT_NE(std::string::npos, copy.lastError().find(c.why)) << copy.lastError();
+        if (c.refused) {
+            EXPECT_EQ(-1, copy.InitCommExt()) << "a refused scenario must not pass for a reader";
+            EXPECT_EQ(-1, copy.InitComm(1001));
+            EXPECT_EQ(0, copy.simPortOpenCount());
+            EXPECT_EQ(-1, copy.Read_Content(2));
+            continue;
+        }
         ASSERT_EQ(1, copy.InitCommExt());
         char sam[128];
         EXPECT_EQ(1, copy.GetSAMID(sam));
@@ -76,7 +94,8 @@ TEST_F(ScenarioText, RefusedScenariosLeaveThePreviousInForce) {
         const char* json;
         const char* where;  // in simGetLastError
     } cases[] = {
-        {"{", "parse"},
+        {"{", "not valid JSON: line 1, column 2"},
+        {"{\n  \"cards\": [}", "not valid JSON: line 2, column 13"},
         {"[]", "scenario"},
         {R"({"cards": [{"type": "1"}]})", "cards[0].type"},
         {R"({"cards": [{"type": 1, "sexCode": "1"}]})", "cards[0].sexCode"},

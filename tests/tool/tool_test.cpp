@@ -141,7 +141,9 @@ TEST_P(CardTypeTest, TextShowsEveryIndexWithTheLabelOfItsTable) {
     Outcome run = Run(ScenarioPath(c.scenario), {"read"});
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.err, "");
-    EXPECT_EQ(Lines(run.out).at(0).rfind("Card type " + std::to_string(c.type) + ": ", 0), 0u) << run.out;
+    const std::string first = Lines(run.out).at(0);
+    EXPECT_EQ(first.rfind("Card type " + std::to_string(c.type) + ": ", 0), 0u) << run.out;
+    EXPECT_NE(first.find("simulated reader"), std::string::npos) << first;
 
     auto lines = FieldLines(run.out);
     ASSERT_EQ(lines.size(), 18u) << run.out;
@@ -166,6 +168,7 @@ TEST_P(CardTypeTest, JsonNamesEveryFieldAndTheFilesMatchWhatTheSdkWrote) {
     json card = json::parse(run.out);
     EXPECT_EQ(card["card_type"], c.type);
     EXPECT_EQ(card["table"], c.table);
+    EXPECT_EQ(card["simulated"], true);
     ExpectFieldsInJson(card["fields"], c.type, expected);
 
     tool_test::SdkFiles sdk = tool_test::SdkFilesFor(scenarioText);
@@ -217,6 +220,7 @@ TEST_F(ToolTest, WatchPrintsEachCardOfTheTimelineThenStops) {
         json card = json::parse(lines[i]);
         int type = scenario["cards"][i]["type"];
         EXPECT_EQ(card["card_type"], type);
+        EXPECT_EQ(card["simulated"], true);
         ExpectFieldsInJson(card["fields"], type, tool_test::ExpectedFieldsOf(scenario, i));
     }
 }
@@ -301,14 +305,74 @@ INSTANTIATE_TEST_SUITE_P(
                     {"timed out before any card was read"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(ToolTest, VersionAndCommandLineErrors) {
+// A scenario named but unusable: the simulated port stays closed, and the
+// tool says which file and what is wrong with it.
+TEST_F(ToolTest, ScenarioThatCannotBeUsedKeepsThePortClosedAndSaysWhy) {
+    struct Case {
+        const char* name;
+        const char* content;  // nullptr: no such file; "/": a folder
+        std::string reason;   // after the path
+        std::vector<std::string> args;
+    };
+    const Case cases[] = {
+        {"missing.json", nullptr, ", which does not exist", {"read"}},
+        {"folder.json", "/", ", which is a folder, not a file", {"read", "--json"}},
+        {"empty.json", "",
+         " is not valid JSON: line 1, column 1: unexpected end of input; expected '[', '{', or a literal",
+         {"read"}},
+        {"comma.json", "{\n  \"cards\": [\n    {\"type\": 1,}\n  ]\n}",
+         " is not valid JSON: line 3, column 16: unexpected '}'; expected string literal", {"watch"}},
+        {"type.json", R"({"cards": [{"type": "1"}]})",
+         " is not a valid scenario: cards[0].type: expected an integer", {"read"}},
+        {"typo.json", R"({"cards": [{"type": 1, "nmae": "x"}]})",
+         " is not a valid scenario: cards[0].nmae: unknown field", {"read"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string path = File(c.name);
+        if (c.content && std::string(c.content) == "/") {
+            std::filesystem::create_directory(std::filesystem::u8path(path));
+        } else if (c.content) {
+            support::WriteFile(path, c.content);
+        }
+        // A file that cannot be read is named as the variable names it.
+        std::string reason = (c.reason[0] == ',' ? "TERMB_SIM_SCENARIO names " : "") + path + c.reason;
+        Outcome run = Run(path, c.args);
+        EXPECT_EQ(run.status, 2);
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.err, "idcard: the library could not be initialised because the simulated reader "
+                           "cannot use its scenario: " + reason + " (log: " + LogPath() +
+                               ", last error: \"InitCommExt failed\").\n");
+        EXPECT_NE(support::ReadFile(LogPath()).find("(termb simulator) " + reason), std::string::npos)
+            << "the reason is in the log too, for hosts with no standard error";
+    }
+}
+
+TEST_F(ToolTest, VersionNamesTheToolTheLibraryAndTheSimulatedSdk) {
+    Outcome run = Run(ScenarioPath("resident-card.json"), {"--version"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    auto lines = Lines(run.out);
+    ASSERT_EQ(lines.size(), 3u) << run.out;
+    EXPECT_EQ(lines[0], std::string("idcard ") + IDCARD_EXPECTED_VERSION);
+    EXPECT_EQ(lines[1].rfind("recogn ", 0), 0u) << lines[1];
+    EXPECT_NE(lines[1].find(InBin(support::LibraryFileName("recogn"))), std::string::npos) << lines[1];
+    EXPECT_EQ(lines[2].rfind("reader SDK ", 0), 0u) << lines[2];
+    EXPECT_NE(lines[2].find(", simulated, " + InBin(support::LibraryFileName("termb"))), std::string::npos)
+        << lines[2];
+    if (!support::kWindows) {
+        // On Windows the version comes from the files' version resources.
+        EXPECT_EQ(lines[1].rfind(std::string("recogn ") + IDCARD_EXPECTED_VERSION + ", ", 0), 0u);
+        EXPECT_EQ(lines[2].rfind(std::string("reader SDK ") + IDCARD_EXPECTED_VERSION + ", ", 0), 0u);
+    }
+}
+
+TEST_F(ToolTest, CommandLineErrors) {
     struct Case {
         std::vector<std::string> args;
         int status;
         std::string out;
     };
     const Case cases[] = {
-        {{"--version"}, 0, std::string("idcard ") + IDCARD_EXPECTED_VERSION + "\n"},
         {{}, 64, ""},
         {{"read", "--bogus"}, 64, ""},
         {{"watch", "--count", "0"}, 64, ""},

@@ -3,8 +3,10 @@
 #include <filesystem>
 #include <fstream>
 #include <system_error>
+#include <vector>
 
 #include "platform.h"
+#include "sdk_probe.h"
 
 namespace fs = std::filesystem;
 
@@ -120,23 +122,61 @@ std::optional<std::string> ErrorEntryText(const std::string& line) {
     return line.substr(pos);
 }
 
-std::string InitFailure(const LogWatch& log) {
-    std::string recogn = LoadedLibraryPath(kRecognFile);
-    std::string folder = FolderOf(recogn);
-    std::string sdk = Join(folder, kSdkFile);
-    std::optional<std::string> entry = log.LastError();
-    std::error_code ec;
-    std::string cause;
-    if (!recogn.empty() && !fs::exists(fs::u8path(sdk), ec)) {
-        cause = std::string("the reader SDK ") + kSdkFile + " is missing from " + folder +
-                ", the folder of " + kRecognFile + " where it is looked for";
-    } else {
-        cause = KnownCause(kInitEntries, entry, sdk)
-                    .value_or(entry                   ? "of an error"
-                              : log.Where() == kStandardError ? "of the error logged above"
-                                                              : "of an error the log does not show");
+namespace {
+
+std::string Listed(const std::vector<std::string>& names) {
+    std::string text;
+    for (const std::string& name : names) text += (text.empty() ? "" : ", ") + name;
+    return text;
+}
+
+}  // namespace
+
+std::optional<std::string> SdkFailure(const SdkProbe& sdk) {
+    if (sdk.File().empty()) return std::nullopt;
+    if (!sdk.Present()) {
+        std::string folder = FolderOf(sdk.File());
+        return std::string("the reader SDK ") + kSdkFile + " is missing from " + folder +
+               ", the folder of " + kRecognFile + " where it is looked for";
     }
-    return "the library could not be initialised because " + cause + LogClause(log, entry);
+    if (!sdk.Loaded()) {
+        std::string cause = "the reader SDK " + sdk.File() + " is there but could not be loaded: " +
+                            sdk.LoadError();
+        std::vector<std::string> missing = sdk.MissingDependencies();
+        if (!missing.empty()) cause += "; it needs " + Listed(missing) + ", which cannot be found";
+        return cause;
+    }
+    std::vector<std::string> missing = sdk.MissingEntryPoints();
+    if (!missing.empty()) {
+        return "the reader SDK " + sdk.File() + " lacks " +
+               (missing.size() == 1 ? "an entry point" : "entry points") +
+               " the library needs: " + Listed(missing);
+    }
+    std::string scenarioError = sdk.ScenarioError();
+    if (!scenarioError.empty()) return "the simulated reader cannot use its scenario: " + scenarioError;
+    return std::nullopt;
+}
+
+namespace {
+
+std::string InitCause(const LogWatch& log, const SdkProbe& sdk,
+                      const std::optional<std::string>& entry) {
+    if (auto cause = SdkFailure(sdk)) return *cause;
+    if (sdk.Simulated() && entry && entry->find("InitCommExt failed") != std::string::npos) {
+        return "the simulated reader's port could not be opened, as its scenario says";
+    }
+    return KnownCause(kInitEntries, entry, sdk.File())
+        .value_or(entry                            ? "of an error"
+                  : log.Where() == kStandardError ? "of the error logged above"
+                                                  : "of an error the log does not show");
+}
+
+}  // namespace
+
+std::string InitFailure(const LogWatch& log, const SdkProbe& sdk) {
+    std::optional<std::string> entry = log.LastError();
+    return "the library could not be initialised because " + InitCause(log, sdk, entry) +
+           LogClause(log, entry);
 }
 
 std::string ReadFailure(const LogWatch& log) {

@@ -26,8 +26,15 @@ private:
     std::uintmax_t m_start = 0;
 };
 
-// "the library could not be initialised because ... (log: ...)."
-std::string InitFailure(const LogWatch& log);
+class SdkProbe;
+
+// "the library could not be initialised because ... (log: ...)." The probe
+// was made before InitIdCard: it tells what the SDK file itself says.
+std::string InitFailure(const LogWatch& log, const SdkProbe& sdk);
+// What keeps the SDK beside the library from being bound, as the clause
+// after "because": missing, not loadable, entry points lacking, or (the
+// simulated one) its scenario refused; nothing when it could be bound.
+std::optional<std::string> SdkFailure(const SdkProbe& sdk);
 // "no card could be read: ... (log: ...)."
 std::string ReadFailure(const LogWatch& log);
 // A card was read, but the library gives no field of it.

@@ -7,6 +7,7 @@
 
 #include "commands.h"
 #include "platform.h"
+#include "sdk_probe.h"
 
 namespace {
 
@@ -40,7 +41,7 @@ private:
 
 int main(int argc, char** argv) {
     CLI::App app(kDescription, "idcard");
-    app.set_version_flag("--version", std::string("idcard ") + IDCARD_VERSION);
+    app.set_version_flag("--version", [] { return idcard::VersionText(); });
     app.require_subcommand(1);
 
     idcard::ReadOptions read;

@@ -5,6 +5,7 @@
 #include "diagnosis.h"
 #include "platform.h"
 #include "render.h"
+#include "sdk_probe.h"
 #include "session.h"
 
 namespace idcard {
@@ -15,9 +16,10 @@ void Complain(const std::string& sentence) {
 
 int RunRead(const ReadOptions& options) {
     LogWatch log;
+    SdkProbe sdk;  // before the session, so that it sees the SDK recogn binds
     ReaderSession session;
     if (!session.ok()) {
-        Complain(InitFailure(log));
+        Complain(InitFailure(log, sdk));
         return kNotInitialised;
     }
     if (ReadIdCard() != 0) {
@@ -39,11 +41,11 @@ int RunRead(const ReadOptions& options) {
     }
 
     if (options.json) {
-        nlohmann::ordered_json json = CardJson(card);
+        nlohmann::ordered_json json = CardJson(card, sdk.Simulated());
         AddSaved(json, saved);
         Write(Stream::Out, JsonLine(json));
     } else {
-        Write(Stream::Out, CardText(card) +
+        Write(Stream::Out, CardText(card, sdk.Simulated()) +
                                SavedText(saved, !options.photo.empty(), !options.fingerprint.empty()));
     }
 

@@ -4,9 +4,10 @@
 
 namespace idcard {
 
-std::string CardText(const Card& card) {
+std::string CardText(const Card& card, bool simulated) {
     std::string out = std::string("Card type ") + std::to_string(card.type) + ": " +
-                      CardKind(card.type) + " (table " + TableLetter(card.type) + ")\n";
+                      CardKind(card.type) + " (table " + TableLetter(card.type) + ")" +
+                      (simulated ? ", simulated reader" : "") + "\n";
     const FieldTable& table = TableFor(card.type);
     for (int i = 0; i < kFieldCount; ++i) {
         char head[48];
@@ -40,7 +41,7 @@ std::string SavedText(const SavedFiles& files, bool photoAsked, bool fingerprint
     return out;
 }
 
-nlohmann::ordered_json CardJson(const Card& card) {
+nlohmann::ordered_json CardJson(const Card& card, bool simulated) {
     nlohmann::ordered_json fields = nlohmann::ordered_json::object();
     const FieldTable& table = TableFor(card.type);
     for (std::size_t i = 0; i < table.size(); ++i) {
@@ -50,6 +51,7 @@ nlohmann::ordered_json CardJson(const Card& card) {
     return {{"card_type", card.type},
             {"card_kind", CardKind(card.type)},
             {"table", TableLetter(card.type)},
+            {"simulated", simulated},
             {"fields", fields}};
 }
 

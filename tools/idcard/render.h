@@ -26,15 +26,16 @@ struct SavedFiles {
     std::optional<SavedFingerprint> fingerprint;
 };
 
-// One line for the card type, then one per index: number, label, value
-// (empty where the card has none).
-std::string CardText(const Card& card);
+// One line for the card type (ending "simulated reader" for a card the
+// simulated SDK served), then one per index: number, label, value (empty
+// where the card has none).
+std::string CardText(const Card& card, bool simulated);
 // The lines naming the saved files, for those asked for.
 std::string SavedText(const SavedFiles& files, bool photoAsked, bool fingerprintAsked);
 
-// {"card_type": 1, "card_kind": "...", "table": "A", "fields": {"name": ...}}
-// with null for a field the card has none of.
-nlohmann::ordered_json CardJson(const Card& card);
+// {"card_type": 1, "card_kind": "...", "table": "A", "simulated": false,
+// "fields": {"name": ...}} with null for a field the card has none of.
+nlohmann::ordered_json CardJson(const Card& card, bool simulated);
 // Adds "photo" and "fingerprint": objects naming the files, or null.
 void AddSaved(nlohmann::ordered_json& json, const SavedFiles& files);
 // Compact, one line; invalid UTF-8 cannot occur (the texts are converted).

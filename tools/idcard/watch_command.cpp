@@ -13,6 +13,7 @@
 #include "diagnosis.h"
 #include "platform.h"
 #include "render.h"
+#include "sdk_probe.h"
 #include "session.h"
 
 namespace idcard {
@@ -64,11 +65,11 @@ void RECOGN_CALL OnCardRead(int event, int userData) {
     }
 }
 
-void Show(const Card& card, int number, bool json) {
+void Show(const Card& card, int number, bool json, bool simulated) {
     if (json) {
-        Write(Stream::Out, JsonLine(CardJson(card)));
+        Write(Stream::Out, JsonLine(CardJson(card, simulated)));
     } else {
-        Write(Stream::Out, (number > 1 ? "\n" : "") + CardText(card));
+        Write(Stream::Out, (number > 1 ? "\n" : "") + CardText(card, simulated));
     }
 }
 
@@ -77,9 +78,10 @@ void Show(const Card& card, int number, bool json) {
 int RunWatch(const WatchOptions& options) {
     InterruptWatch interrupts;  // before the library starts its thread
     LogWatch log;
+    SdkProbe sdk;  // before the session, so that it sees the SDK recogn binds
     ReaderSession session;
     if (!session.ok()) {
-        Complain(InitFailure(log));
+        Complain(InitFailure(log, sdk));
         return kNotInitialised;
     }
     CardQueue queue;
@@ -101,7 +103,7 @@ int RunWatch(const WatchOptions& options) {
     while (!enough(shown)) {
         for (const Card& card : queue.Take(kPollSlice)) {
             if (enough(shown)) break;
-            Show(card, ++shown, options.json);
+            Show(card, ++shown, options.json, sdk.Simulated());
         }
         if (interrupts.Pending()) {
             interrupted = true;
