@@ -14,26 +14,26 @@ enum class Kind { Text, DatePart, Number, Constant };
 
 struct FieldRow {
     Kind kind;
-    std::string IdCardInfo::*text;  // Text and DatePart
+    CardText IdCardInfo::*text;     // Text and DatePart
     int IdCardInfo::*number;        // Number
     std::size_t sliceStart;         // DatePart: YYYYMMDD positions
     std::size_t sliceLength;
     const char* constant;  // Constant
 };
 
-constexpr FieldRow Text(std::string IdCardInfo::*field) {
+constexpr FieldRow Text(CardText IdCardInfo::*field) {
     return {Kind::Text, field, nullptr, 0, 0, nullptr};
 }
 constexpr FieldRow Number(int IdCardInfo::*field) {
     return {Kind::Number, nullptr, field, 0, 0, nullptr};
 }
-constexpr FieldRow Year(std::string IdCardInfo::*field) {
+constexpr FieldRow Year(CardText IdCardInfo::*field) {
     return {Kind::DatePart, field, nullptr, 0, 4, nullptr};
 }
-constexpr FieldRow Month(std::string IdCardInfo::*field) {
+constexpr FieldRow Month(CardText IdCardInfo::*field) {
     return {Kind::DatePart, field, nullptr, 4, 2, nullptr};
 }
-constexpr FieldRow Day(std::string IdCardInfo::*field) {
+constexpr FieldRow Day(CardText IdCardInfo::*field) {
     return {Kind::DatePart, field, nullptr, 6, 2, nullptr};
 }
 constexpr FieldRow Constant(const char* text) {
@@ -113,11 +113,10 @@ bool ValueText(const FieldRow& row, const IdCardInfo& card, char (&digits)[kDigi
         value = card.*row.text;
         return !value.empty();
     case Kind::DatePart: {
-        const std::string& date = card.*row.text;
+        std::string_view date = card.*row.text;
         if (date.empty()) return false;
         // Clipped to the field's length: a short date gives short parts.
-        value = row.sliceStart < date.size() ? std::string_view(date).substr(row.sliceStart, row.sliceLength)
-                                             : std::string_view();
+        value = row.sliceStart < date.size() ? date.substr(row.sliceStart, row.sliceLength) : std::string_view();
         return true;
     }
     case Kind::Number:

@@ -8,7 +8,7 @@
 
 namespace {
 
-constexpr int kTextBufferSize = 128;
+constexpr int kTextBufferSize = static_cast<int>(CardText::kGetterBytes);
 
 // Which card types carry a field.
 enum class CardTypes { All, Type1, Types1And3, Type2, Type3 };
@@ -31,12 +31,12 @@ struct FieldGetter {
     TermbTextFn IdCardReader::*text;
     TermbBufFn IdCardReader::*bufferOnly;
     TermbIntFn IdCardReader::*number;
-    std::string IdCardInfo::*textField;
+    CardText IdCardInfo::*textField;
     int IdCardInfo::*numberField;
     CardTypes types;
 };
 
-constexpr FieldGetter Text(TermbTextFn IdCardReader::*getter, std::string IdCardInfo::*field,
+constexpr FieldGetter Text(TermbTextFn IdCardReader::*getter, CardText IdCardInfo::*field,
                            CardTypes types = CardTypes::All) {
     return {getter, nullptr, nullptr, field, nullptr, types};
 }
@@ -68,14 +68,6 @@ const FieldGetter kFieldGetters[] = {
     Number(&IdCardReader::m_pFunGetVisaTimes, &IdCardInfo::nVisaTimes, CardTypes::Type3),
 };
 
-// The text in a getter's buffer: up to the first NUL, at most the whole
-// buffer, never past it.
-std::string StoredText(const char (&buf)[kTextBufferSize]) {
-    const void* nul = std::memchr(buf, '\0', sizeof buf);
-    std::size_t length = nul ? static_cast<std::size_t>(static_cast<const char*>(nul) - buf) : sizeof buf;
-    return os::AnsiRoundTrip(buf, length);
-}
-
 }  // namespace
 
 int IdCardReader::IdCardRead() {
@@ -101,13 +93,14 @@ int IdCardReader::IdCardRead() {
             m_idCard.*field.numberField = (this->*field.number)();
             continue;
         }
-        char buf[kTextBufferSize] = {0};
+        // The getter writes straight into the record's zeroed buffer.
+        CardText& text = m_idCard.*field.textField;
         if (field.text) {
-            (this->*field.text)(buf, kTextBufferSize);
+            (this->*field.text)(text.Buffer(), kTextBufferSize);
         } else {
-            (this->*field.bufferOnly)(buf);
+            (this->*field.bufferOnly)(text.Buffer());
         }
-        m_idCard.*field.textField = StoredText(buf);
+        text.RoundTrip();
     }
     elWriteInfo(EL_INFO, "(%s) %s", "IdCardReader::IdCardRead", "Read Card Info Success!");
     return 0;

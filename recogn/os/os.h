@@ -97,7 +97,16 @@ long long FileSize(std::FILE* file);
 
 // A text from the SDK as stored in the record: on Windows round-tripped
 // through UTF-16 with the thread's ANSI code page, elsewhere unchanged.
-std::string AnsiRoundTrip(const char* bytes, std::size_t length);
+// text is NUL-terminated, in a buffer of kAnsiRoundTripGrowth times its
+// length plus one bytes, and is rewritten in place.
+void AnsiRoundTrip(char* text, std::size_t capacity);
+// How much longer the round trip can make a text: a byte gives at most one
+// UTF-16 unit, which gives at most three bytes back (in UTF-8).
+#ifdef _WIN32
+constexpr std::size_t kAnsiRoundTripGrowth = 3;
+#else
+constexpr std::size_t kAnsiRoundTripGrowth = 1;
+#endif
 
 }  // namespace os
 

@@ -153,8 +153,6 @@ long long FileSize(std::FILE* file) {
     return static_cast<long long>(st.st_size);
 }
 
-std::string AnsiRoundTrip(const char* bytes, std::size_t length) {
-    return std::string(bytes, length);
-}
+void AnsiRoundTrip(char*, std::size_t) {}
 
 }  // namespace os

@@ -162,18 +162,27 @@ long long FileSize(std::FILE* file) {
     return _filelengthi64(_fileno(file));
 }
 
-std::string AnsiRoundTrip(const char* bytes, std::size_t length) {
-    if (length == 0) return std::string();
-    int n = static_cast<int>(length);
-    int wide = MultiByteToWideChar(CP_THREAD_ACP, 0, bytes, n, nullptr, 0);
-    if (wide <= 0) return std::string();
-    std::vector<wchar_t> w(static_cast<std::size_t>(wide));
-    MultiByteToWideChar(CP_THREAD_ACP, 0, bytes, n, w.data(), wide);
-    int narrow = WideCharToMultiByte(CP_THREAD_ACP, 0, w.data(), wide, nullptr, 0, nullptr, nullptr);
-    if (narrow <= 0) return std::string();
-    std::string out(static_cast<std::size_t>(narrow), '\0');
-    WideCharToMultiByte(CP_THREAD_ACP, 0, w.data(), wide, &out[0], narrow, nullptr, nullptr);
-    return out;
+void AnsiRoundTrip(char* text, std::size_t capacity) {
+    // Every ANSI code page keeps the ASCII bytes as they are, both ways.
+    std::size_t length = 0;
+    bool ascii = true;
+    for (; text[length] != '\0'; ++length) {
+        if (static_cast<unsigned char>(text[length]) >= 0x80) ascii = false;
+    }
+    if (ascii) return;
+    // Room for the longest outcome (see kAnsiRoundTripGrowth); a conversion
+    // that fails leaves the text empty.
+    wchar_t stack[256];
+    std::vector<wchar_t> heap;
+    wchar_t* wide = stack;
+    if (length > sizeof stack / sizeof stack[0]) {
+        heap.resize(length);
+        wide = heap.data();
+    }
+    int n = MultiByteToWideChar(CP_THREAD_ACP, 0, text, static_cast<int>(length), wide, static_cast<int>(length));
+    int m = n > 0 ? WideCharToMultiByte(CP_THREAD_ACP, 0, wide, n, text, static_cast<int>(capacity), nullptr, nullptr)
+                  : 0;
+    text[m > 0 ? m : 0] = '\0';
 }
 
 }  // namespace os
