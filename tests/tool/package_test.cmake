@@ -40,6 +40,8 @@ endfunction()
 
 set(PREFIX ${WORK_DIR}/prefix)
 set(SCENARIOS ${SOURCE_DIR}/examples/scenarios)
+# The wrapper of each language and its example, below the bindings folder.
+set(BINDING_FILES dotnet/Recogn.cs dotnet/ReadCard.cs)
 file(REMOVE_RECURSE ${WORK_DIR})
 file(MAKE_DIRECTORY ${WORK_DIR})
 check(WHAT "cmake --install" COMMAND ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${PREFIX})
@@ -52,6 +54,8 @@ if(WINDOWS)
   expect_files(include/recogn.h bin/recogn.dll bin/el.dll bin/idcard.exe lib/recogn.dll.a
     lib/pkgconfig/recogn.pc lib/cmake/recogn/recognConfig.cmake simulator/termb.dll USAGE.txt)
   set(SIMULATOR ${PREFIX}/simulator/termb.dll)
+  list(TRANSFORM BINDING_FILES PREPEND bindings/)
+  expect_files(${BINDING_FILES})
   # Windows paths for the programs under Wine.
   string(REPLACE "/" "\\" SCENARIO "Z:${SCENARIOS}/resident-card.json")
   set(RUN ${CMAKE_COMMAND} -E env RECOGN_BUILD_DIR=${BUILD_DIR} TERMB_SIM_SCENARIO=${SCENARIO}
@@ -62,7 +66,7 @@ if(WINDOWS)
   file(GLOB zip ${WORK_DIR}/cpack/*.zip)
   check(WHAT "listing the zip" COMMAND ${CMAKE_COMMAND} -E tar tf ${zip} OUTPUT listing)
   foreach(entry bin/recogn.dll bin/el.dll bin/idcard.exe include/recogn.h USAGE.txt
-                simulator/termb.dll)
+                simulator/termb.dll ${BINDING_FILES})
     expect_contains("the zip" "${listing}" "/${entry}")
   endforeach()
   string(FIND "${listing}" "bin/termb.dll" at)
@@ -77,6 +81,8 @@ else()
   expect_files(include/recogn.h lib/librecogn.so lib/libel.so bin/idcard lib/pkgconfig/recogn.pc
     lib/cmake/recogn/recognConfig.cmake lib/recogn/simulator/libtermb.so)
   set(SIMULATOR ${PREFIX}/lib/recogn/simulator/libtermb.so)
+  list(TRANSFORM BINDING_FILES PREPEND share/recogn/bindings/)
+  expect_files(${BINDING_FILES})
   set(RPATH -Wl,-rpath,${PREFIX}/lib)
   set(RUN ${CMAKE_COMMAND} -E env TERMB_SIM_SCENARIO=${SCENARIOS}/resident-card.json
           EL_LOG=${WORK_DIR}/el.log)

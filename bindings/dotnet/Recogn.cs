@@ -1,0 +1,482 @@
+// recogn for .NET: read identity cards through recogn.dll (Windows) or
+// librecogn.so (Linux). Add this one file to your program.
+//
+//     using (var reader = new Recogn.IdCardReader()) {
+//         Recogn.IdCard card = reader.Read();          // null: no card
+//         if (card != null) Console.WriteLine(card.Type + " " + card.Name + " " + card.IdNumber);
+//     }
+//
+// On Windows the process must be 32-bit (x86; "Prefer 32-bit" or
+// <PlatformTarget>x86</PlatformTarget>): recogn.dll is a 32-bit DLL. Put
+// recogn.dll, el.dll and the reader's termb.dll beside the program. On Linux
+// librecogn.so and libel.so must be found by the loader (beside the program
+// or on LD_LIBRARY_PATH), with libtermb.so beside librecogn.so.
+// Works on .NET Framework 4.x, .NET 6 and later, and Mono.
+using System;
+using System.Diagnostics;
+using System.Reflection;
+using System.Runtime.InteropServices;
+using System.Text;
+using System.Threading;
+
+namespace Recogn
+{
+    /// <summary>The three kinds of card. The field table follows from it.</summary>
+    public enum CardType
+    {
+        /// <summary>Resident identity card: table A.</summary>
+        Resident = 1,
+        /// <summary>Foreigner's permanent-residence card: table B.</summary>
+        PermanentResidence = 2,
+        /// <summary>Residence permit for Hong Kong, Macao and Taiwan residents: table A.</summary>
+        HmtResidence = 3,
+    }
+
+    /// <summary>Field indexes of card types 1 and 3 (RECOGN_A_* in recogn.h).</summary>
+    public static class TableA
+    {
+        public const int Name = 1, Sex = 2, Nation = 3, BirthYear = 4, BirthMonth = 5, BirthDay = 6,
+            Address = 7, IdNumber = 8, IssuingAuthority = 9,
+            ValidFromYear = 10, ValidFromMonth = 11, ValidFromDay = 12,
+            ValidUntilYear = 13, ValidUntilMonth = 14, ValidUntilDay = 15,
+            SamId = 16, PassNumber = 17, IssueCount = 18;
+    }
+
+    /// <summary>Field indexes of card type 2 (RECOGN_B_* in recogn.h), and its two constants.</summary>
+    public static class TableB
+    {
+        public const int Name = 1, NameAgain = 2, Sex = 3, IdNumber = 4, Nationality = 5, ChineseName = 6,
+            ValidFromYear = 7, ValidFromMonth = 8, ValidFromDay = 9,
+            ValidUntilYear = 10, ValidUntilMonth = 11, ValidUntilDay = 12,
+            BirthYear = 13, BirthMonth = 14, BirthDay = 15,
+            Unknown = 16, IssuingAuthority = 17, CardKind = 18;
+
+        /// <summary>The text of index 16 on every type 2 card.</summary>
+        public const string UnknownText = "Unknow";
+
+        /// <summary>Index 18 as the library gives it: these GBK bytes on every system, also
+        /// where texts are UTF-8. Compare bytes, not decoded strings.</summary>
+        public static byte[] CardKindBytes { get { return (byte[])s_cardKind.Clone(); } }
+
+        internal static readonly byte[] s_cardKind = { 0xD3, 0xC0, 0xBE, 0xD3, 0xD6, 0xA4 };
+    }
+
+    /// <summary>The library could not do what was asked (not initialised, SDK missing, ...).</summary>
+    public class RecognException : Exception
+    {
+        public RecognException(string message) : base(message) { }
+    }
+
+    /// <summary>One card as read: every field of its table, the photo and the fingerprint data,
+    /// copied out of the library, so it stays valid after later reads.</summary>
+    public sealed class IdCard
+    {
+        const int FieldCount = 18;
+        readonly byte[][] m_raw; // m_raw[i] is index i + 1; null where the library has no value
+
+        IdCard(byte[][] raw, CardType type, byte[] photo, byte[] fingerprint)
+        {
+            m_raw = raw;
+            Type = type;
+            Photo = photo;
+            Fingerprint = fingerprint;
+        }
+
+        /// <summary>Told from the fields, as the library has no call for it.</summary>
+        public CardType Type { get; private set; }
+
+        /// <summary>The holder's photo as the bytes of a 24-bit BMP file; null when the card has none.</summary>
+        public byte[] Photo { get; private set; }
+
+        /// <summary>The fingerprint data as the card holds it; null when there is none.</summary>
+        public byte[] Fingerprint { get; private set; }
+
+        /// <summary>Field <paramref name="index"/> (1 to 18) of the card's own table as text; null
+        /// when it has no value.</summary>
+        public string Field(int index)
+        {
+            byte[] raw = RawField(index);
+            if (raw == null) return null;
+            if (Type == CardType.PermanentResidence && index == TableB.CardKind)
+                return Texts.DecodeGbk(raw);
+            return Texts.Decode(raw);
+        }
+
+        /// <summary>Field <paramref name="index"/> as the library's bytes (ANSI code page, no NUL).</summary>
+        public byte[] RawField(int index)
+        {
+            if (index < 1 || index > FieldCount) throw new ArgumentOutOfRangeException("index");
+            byte[] raw = m_raw[index - 1];
+            return raw == null ? null : (byte[])raw.Clone();
+        }
+
+        // Fields by name. A field the card's table lacks is null.
+        public string Name { get { return Of(TableA.Name, TableB.Name); } }
+        public string Sex { get { return Of(TableA.Sex, TableB.Sex); } }
+        public string IdNumber { get { return Of(TableA.IdNumber, TableB.IdNumber); } }
+        public string IssuingAuthority { get { return Of(TableA.IssuingAuthority, TableB.IssuingAuthority); } }
+        public string BirthYear { get { return Of(TableA.BirthYear, TableB.BirthYear); } }
+        public string BirthMonth { get { return Of(TableA.BirthMonth, TableB.BirthMonth); } }
+        public string BirthDay { get { return Of(TableA.BirthDay, TableB.BirthDay); } }
+        public string ValidFromYear { get { return Of(TableA.ValidFromYear, TableB.ValidFromYear); } }
+        public string ValidFromMonth { get { return Of(TableA.ValidFromMonth, TableB.ValidFromMonth); } }
+        public string ValidFromDay { get { return Of(TableA.ValidFromDay, TableB.ValidFromDay); } }
+        public string ValidUntilYear { get { return Of(TableA.ValidUntilYear, TableB.ValidUntilYear); } }
+        public string ValidUntilMonth { get { return Of(TableA.ValidUntilMonth, TableB.ValidUntilMonth); } }
+        public string ValidUntilDay { get { return Of(TableA.ValidUntilDay, TableB.ValidUntilDay); } }
+        // Table A only.
+        public string Nation { get { return Of(TableA.Nation, 0); } }
+        public string Address { get { return Of(TableA.Address, 0); } }
+        public string SamId { get { return Of(TableA.SamId, 0); } }
+        /// <summary>Type 3 only.</summary>
+        public string PassNumber { get { return Of(TableA.PassNumber, 0); } }
+        /// <summary>Type 3; "-1" on type 1.</summary>
+        public string IssueCount { get { return Of(TableA.IssueCount, 0); } }
+        // Table B only.
+        public string NameAgain { get { return Of(0, TableB.NameAgain); } }
+        public string Nationality { get { return Of(0, TableB.Nationality); } }
+        public string ChineseName { get { return Of(0, TableB.ChineseName); } }
+        public string Unknown { get { return Of(0, TableB.Unknown); } }
+        public string CardKind { get { return Of(0, TableB.CardKind); } }
+        public byte[] CardKindBytes { get { return Type == CardType.PermanentResidence ? RawField(TableB.CardKind) : null; } }
+
+        string Of(int indexA, int indexB)
+        {
+            int index = Type == CardType.PermanentResidence ? indexB : indexA;
+            return index == 0 ? null : Field(index);
+        }
+
+        // Copies the card read last out of the library; null when it gives no field. Call it only
+        // where no read can come between the calls: inside the detection callback, or with
+        // detection stopped.
+        internal static IdCard FromLibrary()
+        {
+            var raw = new byte[FieldCount][];
+            bool any = false;
+            for (int index = 1; index <= FieldCount; ++index) {
+                raw[index - 1] = QueryField(index);
+                any |= raw[index - 1] != null;
+            }
+            if (!any) return null;
+            return new IdCard(raw, TypeOf(raw), Photos.Take(NativeMethods.GetIdCardPhoto()), QueryFingerprint());
+        }
+
+        // Only table B has "Unknow" at 16 together with the GBK card kind at 18 (table A has the
+        // SAM id there and a number); within table A only type 3 has a pass number or an issue
+        // count other than -1.
+        static CardType TypeOf(byte[][] raw)
+        {
+            byte[] at16 = raw[15], at17 = raw[16], at18 = raw[17];
+            if (at16 != null && Texts.Equal(at16, Encoding.ASCII.GetBytes(TableB.UnknownText))
+                && at18 != null && Texts.Equal(at18, TableB.s_cardKind))
+                return CardType.PermanentResidence;
+            bool hmt = at17 != null || (at18 != null && !Texts.Equal(at18, new byte[] { (byte)'-', (byte)'1' }));
+            return hmt ? CardType.HmtResidence : CardType.Resident;
+        }
+
+        static byte[] QueryField(int index)
+        {
+            int size = NativeMethods.GetIdCardData(index, null);
+            if (size <= 0) return null;
+            var buf = new byte[size];
+            if (NativeMethods.GetIdCardData(index, buf) != size) return null;
+            var text = new byte[size - 1]; // without the NUL
+            Array.Copy(buf, text, size - 1);
+            return text;
+        }
+
+        static byte[] QueryFingerprint()
+        {
+            int length = -1;
+            int size = NativeMethods.GetIdcardFPData(null, ref length);
+            if (size < 0) return null;
+            var buf = new byte[size];
+            return NativeMethods.GetIdcardFPData(buf, ref length) == size ? buf : null;
+        }
+    }
+
+    /// <summary>A card laid on the reader during detection.</summary>
+    public sealed class CardReadEventArgs : EventArgs
+    {
+        public CardReadEventArgs(IdCard card) { Card = card; }
+        public IdCard Card { get; private set; }
+    }
+
+    /// <summary>The reader: initialises the library when made, deinitialises it on Dispose. The
+    /// library has one reader per process, so only one IdCardReader can be open at a time.
+    /// Make it, Dispose it and start or stop detection from your own threads, never from a
+    /// CardRead handler.</summary>
+    public sealed class IdCardReader : IDisposable
+    {
+        static readonly object s_lock = new object();
+        static volatile IdCardReader s_open;
+        // The one callback handed to the library. A static field holds it for the life of the
+        // process, so the garbage collector can never free it while detection may call it.
+        static readonly NativeMethods.DetectCallback s_callback = OnCardDetected;
+        [ThreadStatic] static bool t_inCallback;
+
+        bool m_detecting;
+
+        /// <summary>Initialises the library: loads the SDK beside it and opens the reader's port.</summary>
+        /// <exception cref="RecognException">the library could not be initialised.</exception>
+        public IdCardReader()
+        {
+            lock (s_lock) {
+                if (s_open != null)
+                    throw new InvalidOperationException("another IdCardReader is open: the library has one reader; Dispose it first");
+                if (NativeMethods.InitIdCard() != 0)
+                    throw new RecognException("the library could not be initialised: the reader SDK is missing beside it or the reader's port did not open (see el.log beside the library)");
+                s_open = this;
+            }
+        }
+
+        /// <summary>Raised once for each card laid on the reader while detection runs, with the
+        /// card already copied. It comes ON THE DETECTION THREAD, with the library's lock held:
+        /// keep handlers short, hand the card to your own thread (a UI marshals with
+        /// Invoke/BeginInvoke), and do not Dispose or stop detection from it. An exception a
+        /// handler throws is caught (it would end the process) and written to Trace.</summary>
+        public event EventHandler<CardReadEventArgs> CardRead;
+
+        /// <summary>Reads the card on the reader: the card, or null when there is none (or it is
+        /// the same card as the read before).</summary>
+        public IdCard Read()
+        {
+            CheckOpen();
+            // While detection runs it may read a new card between our calls and mix two cards.
+            if (m_detecting && !t_inCallback)
+                throw new InvalidOperationException("Read() while detection runs could mix two cards: take cards from CardRead, or stop detection first");
+            return NativeMethods.ReadIdCard() == 0 ? IdCard.FromLibrary() : null;
+        }
+
+        /// <summary>Starts background detection: a read every 500 ms, CardRead for each new card.</summary>
+        public void StartDetection()
+        {
+            CheckOpen();
+            CheckNotInCallback("StartDetection");
+            if (NativeMethods.DiscernIdCard(s_callback, 0) != 0)
+                throw new InvalidOperationException("detection could not start: it is already running");
+            m_detecting = true;
+        }
+
+        /// <summary>Stops detection and waits for its thread: once it returns, CardRead is not
+        /// running and is not raised again. Nothing happens when detection is not running.</summary>
+        public void StopDetection()
+        {
+            CheckOpen();
+            CheckNotInCallback("StopDetection");
+            NativeMethods.StopIdCardDiscern();
+            m_detecting = false;
+        }
+
+        /// <summary>Stops detection (waiting for it) and deinitialises the library. After it
+        /// returns no CardRead follows.</summary>
+        public void Dispose()
+        {
+            CheckNotInCallback("Dispose");
+            lock (s_lock) {
+                if (s_open != this) return;
+                NativeMethods.DeinitIdCard();
+                m_detecting = false;
+                s_open = null;
+            }
+        }
+
+        void CheckOpen()
+        {
+            if (s_open != this) throw new ObjectDisposedException("IdCardReader");
+        }
+
+        static void CheckNotInCallback(string what)
+        {
+            // The library would wait for the very thread this runs on.
+            if (t_inCallback)
+                throw new InvalidOperationException(what + " cannot be called from a CardRead handler: signal another thread to do it");
+        }
+
+        static void OnCardDetected(int ev, int userData)
+        {
+            t_inCallback = true;
+            try {
+                IdCardReader reader = s_open;
+                if (reader == null) return;
+                IdCard card = IdCard.FromLibrary(); // inside the callback: the record cannot change
+                EventHandler<CardReadEventArgs> handlers = reader.CardRead;
+                if (card != null && handlers != null) handlers(reader, new CardReadEventArgs(card));
+            } catch (Exception e) {
+                Trace.TraceError("recogn: a CardRead handler failed: " + e);
+            } finally {
+                t_inCallback = false;
+            }
+        }
+    }
+
+    static class Texts
+    {
+        static readonly bool s_windows = Environment.OSVersion.Platform == PlatformID.Win32NT;
+        static Encoding s_ansi;
+        static Encoding s_gbk;
+
+        internal static bool Equal(byte[] a, byte[] b)
+        {
+            if (a.Length != b.Length) return false;
+            for (int i = 0; i < a.Length; ++i)
+                if (a[i] != b[i]) return false;
+            return true;
+        }
+
+        // The library's texts are in the ANSI code page: GBK (936) on the hosts' Windows, UTF-8
+        // on Linux.
+        internal static string Decode(byte[] raw)
+        {
+            if (s_ansi == null) s_ansi = s_windows ? CodePage((int)NativeMethods.GetACP()) : new UTF8Encoding(false);
+            return s_ansi.GetString(raw);
+        }
+
+        // The card kind is GBK on every system (Mono decodes it with its I18N.CJK assembly).
+        internal static string DecodeGbk(byte[] raw)
+        {
+            if (s_gbk == null) s_gbk = CodePage(936);
+            return s_gbk.GetString(raw);
+        }
+
+        // .NET Core and later know only Unicode code pages until CodePagesEncodingProvider is
+        // registered (System.Text.Encoding.CodePages); .NET Framework and Mono have them built in.
+        static Encoding CodePage(int codePage)
+        {
+            Type provider = Type.GetType("System.Text.CodePagesEncodingProvider, System.Text.Encoding.CodePages");
+            MethodInfo register = typeof(Encoding).GetMethod("RegisterProvider");
+            if (provider != null && register != null) {
+                object instance = provider.GetProperty("Instance").GetValue(null, null);
+                register.Invoke(null, new[] { instance });
+            }
+            return Encoding.GetEncoding(codePage);
+        }
+    }
+
+    // The photo handle, turned into BMP bytes and freed on every path.
+    static class Photos
+    {
+        internal static byte[] Take(int handle)
+        {
+            if (handle == 0) return null;
+            return Environment.OSVersion.Platform == PlatformID.Win32NT ? FromHbitmap(new IntPtr(handle)) : FromElBitmap(handle);
+        }
+
+        static byte[] FromHbitmap(IntPtr bitmap)
+        {
+            try {
+                var info = new NativeMethods.BITMAP();
+                if (NativeMethods.GetObject(bitmap, Marshal.SizeOf(typeof(NativeMethods.BITMAP)), ref info) == 0) return null;
+                int width = info.bmWidth, height = Math.Abs(info.bmHeight), stride = (width * 3 + 3) & ~3;
+                var header = new NativeMethods.BITMAPINFOHEADER {
+                    biSize = Marshal.SizeOf(typeof(NativeMethods.BITMAPINFOHEADER)),
+                    biWidth = width, biHeight = height, biPlanes = 1, biBitCount = 24,
+                };
+                var rows = new byte[stride * height]; // bottom-up, as a BMP file keeps them
+                IntPtr dc = NativeMethods.GetDC(IntPtr.Zero);
+                try {
+                    if (NativeMethods.GetDIBits(dc, bitmap, 0, (uint)height, rows, ref header, 0) != height) return null;
+                } finally {
+                    NativeMethods.ReleaseDC(IntPtr.Zero, dc);
+                }
+                return Bmp(width, height, stride, rows);
+            } finally {
+                NativeMethods.DeleteObject(bitmap);
+            }
+        }
+
+        static byte[] FromElBitmap(int bitmap)
+        {
+            try {
+                int width, height, stride;
+                if (NativeMethods.elBitmapInfo(bitmap, out width, out height, out stride) != 0) return null;
+                IntPtr bits = NativeMethods.elBitmapBits(bitmap);
+                if (bits == IntPtr.Zero || width <= 0 || height <= 0) return null;
+                // el keeps the top row first; a BMP file the bottom row first.
+                var rows = new byte[stride * height];
+                for (int y = 0; y < height; ++y)
+                    Marshal.Copy(bits + y * stride, rows, (height - 1 - y) * stride, stride);
+                return Bmp(width, height, stride, rows);
+            } finally {
+                NativeMethods.elDeleteBitmap(bitmap);
+            }
+        }
+
+        // A 24-bit BMP file: file header, BITMAPINFOHEADER, bottom-up rows padded to 4 bytes.
+        static byte[] Bmp(int width, int height, int stride, byte[] rows)
+        {
+            const int headers = 14 + 40;
+            var file = new byte[headers + rows.Length];
+            file[0] = (byte)'B';
+            file[1] = (byte)'M';
+            Put(file, 2, file.Length);
+            Put(file, 10, headers);
+            Put(file, 14, 40);
+            Put(file, 18, width);
+            Put(file, 22, height);
+            file[26] = 1;  // planes
+            file[28] = 24; // bits per pixel
+            Put(file, 34, rows.Length);
+            Put(file, 38, 2835); // 72 dpi
+            Put(file, 42, 2835);
+            Array.Copy(rows, 0, file, headers, rows.Length);
+            return file;
+        }
+
+        static void Put(byte[] b, int at, int value)
+        {
+            b[at] = (byte)value;
+            b[at + 1] = (byte)(value >> 8);
+            b[at + 2] = (byte)(value >> 16);
+            b[at + 3] = (byte)(value >> 24);
+        }
+    }
+
+    // The eight exports: plain C, cdecl. A 32-bit P/Invoke without CallingConvention.Cdecl
+    // assumes stdcall and corrupts the stack.
+    static class NativeMethods
+    {
+        const string Recogn = "recogn";
+
+        [UnmanagedFunctionPointer(CallingConvention.Cdecl)]
+        internal delegate void DetectCallback(int ev, int userData);
+
+        [DllImport(Recogn, CallingConvention = CallingConvention.Cdecl)] internal static extern int InitIdCard();
+        [DllImport(Recogn, CallingConvention = CallingConvention.Cdecl)] internal static extern int DeinitIdCard();
+        [DllImport(Recogn, CallingConvention = CallingConvention.Cdecl)] internal static extern int ReadIdCard();
+        [DllImport(Recogn, CallingConvention = CallingConvention.Cdecl)] internal static extern int GetIdCardData(int index, byte[] output);
+        [DllImport(Recogn, CallingConvention = CallingConvention.Cdecl)] internal static extern int DiscernIdCard(DetectCallback callback, int userData);
+        [DllImport(Recogn, CallingConvention = CallingConvention.Cdecl)] internal static extern int StopIdCardDiscern();
+        [DllImport(Recogn, CallingConvention = CallingConvention.Cdecl)] internal static extern int GetIdCardPhoto();
+        [DllImport(Recogn, CallingConvention = CallingConvention.Cdecl)] internal static extern int GetIdcardFPData(byte[] buf, ref int len);
+
+        // Linux: the photo handle is an el bitmap.
+        [DllImport("el", CallingConvention = CallingConvention.Cdecl)] internal static extern int elBitmapInfo(int bitmap, out int width, out int height, out int stride);
+        [DllImport("el", CallingConvention = CallingConvention.Cdecl)] internal static extern IntPtr elBitmapBits(int bitmap);
+        [DllImport("el", CallingConvention = CallingConvention.Cdecl)] internal static extern int elDeleteBitmap(int bitmap);
+
+        // Windows: the photo handle is an HBITMAP, freed with DeleteObject.
+        [StructLayout(LayoutKind.Sequential)]
+        internal struct BITMAP
+        {
+            public int bmType, bmWidth, bmHeight, bmWidthBytes;
+            public ushort bmPlanes, bmBitsPixel;
+            public IntPtr bmBits;
+        }
+
+        [StructLayout(LayoutKind.Sequential)]
+        internal struct BITMAPINFOHEADER
+        {
+            public int biSize, biWidth, biHeight;
+            public ushort biPlanes, biBitCount;
+            public int biCompression, biSizeImage, biXPelsPerMeter, biYPelsPerMeter, biClrUsed, biClrImportant;
+        }
+
+        [DllImport("gdi32.dll", EntryPoint = "GetObjectW")] internal static extern int GetObject(IntPtr h, int size, ref BITMAP info);
+        [DllImport("gdi32.dll")] internal static extern int GetDIBits(IntPtr dc, IntPtr bitmap, uint start, uint lines, byte[] bits, ref BITMAPINFOHEADER info, uint usage);
+        [DllImport("gdi32.dll")] internal static extern bool DeleteObject(IntPtr h);
+        [DllImport("user32.dll")] internal static extern IntPtr GetDC(IntPtr window);
+        [DllImport("user32.dll")] internal static extern int ReleaseDC(IntPtr window, IntPtr dc);
+        [DllImport("kernel32.dll")] internal static extern uint GetACP();
+    }
+}

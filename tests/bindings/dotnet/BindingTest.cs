@@ -1,0 +1,229 @@
+// The .NET binding in a real runtime, against the native build and the
+// simulated reader: the example cards, photo and fingerprint, errors, and
+// detection under garbage-collector pressure and while being disposed.
+//
+//   mono binding_test.exe SCENARIO_DIR CARDS_TSV WORK_DIR
+using System;
+using System.Collections.Generic;
+using System.IO;
+using System.Linq;
+using System.Threading;
+using Recogn;
+
+static class BindingTest
+{
+    static string s_scenarios, s_cards, s_work;
+    static int s_passed, s_failed;
+
+    static int Main(string[] args)
+    {
+        s_scenarios = args[0];
+        s_cards = args[1];
+        s_work = args[2];
+        Run("each example card read into the typed object", CardsOfEachType);
+        Run("photo as a BMP of the file's pixels, fingerprint as the file", PhotoAndFingerprint);
+        Run("errors: no library, no card, two readers, disposed, read while detecting", Errors);
+        Run("three cards through the event under garbage collection", DetectionUnderCollection);
+        Run("Dispose while a handler runs: returns, no event follows", DisposeDuringDetection);
+        Console.WriteLine(s_passed + " passed, " + s_failed + " failed");
+        return s_failed == 0 ? 0 : 1;
+    }
+
+    static void Run(string name, Action test)
+    {
+        int before = s_failed;
+        try {
+            test();
+        } catch (Exception e) {
+            Fail(name + ": " + e);
+        }
+        if (s_failed == before) {
+            ++s_passed;
+            Console.WriteLine("ok    " + name);
+        } else {
+            Console.WriteLine("FAIL  " + name);
+        }
+    }
+
+    static void Fail(string what)
+    {
+        ++s_failed;
+        Console.WriteLine("      " + what);
+    }
+
+    static void Expect(bool ok, string what)
+    {
+        if (!ok) Fail(what);
+    }
+
+    static void Use(string scenario)
+    {
+        // The SDK reads it each time the library initialises.
+        string path = Path.IsPathRooted(scenario) ? scenario : Path.Combine(s_scenarios, scenario);
+        Environment.SetEnvironmentVariable("TERMB_SIM_SCENARIO", path);
+    }
+
+    static IdCard ReadOne(string scenario)
+    {
+        Use(scenario);
+        using (var reader = new IdCardReader()) return reader.Read();
+    }
+
+    static void CardsOfEachType()
+    {
+        var rows = File.ReadAllLines(s_cards).Where(l => l.Length > 0 && l[0] != '#').Select(l => l.Split('\t'));
+        foreach (var card in rows.GroupBy(r => r[0])) {
+            IdCard read = ReadOne(card.Key);
+            if (read == null) {
+                Fail(card.Key + ": no card");
+                continue;
+            }
+            foreach (var row in card) {
+                object value = typeof(IdCard).GetProperty(row[1]).GetValue(read, null);
+                string got = value == null ? "-" : value.ToString();
+                Expect(got == row[2], card.Key + " " + row[1] + ": '" + got + "', expected '" + row[2] + "'");
+            }
+            if (read.Type == CardType.PermanentResidence)
+                Expect(read.CardKindBytes.SequenceEqual(TableB.CardKindBytes), card.Key + ": card-kind bytes");
+            else
+                Expect(read.CardKindBytes == null, card.Key + ": card-kind bytes on table A");
+        }
+    }
+
+    static void PhotoAndFingerprint()
+    {
+        Use("resident-card.json");
+        // The simulated SDK's own folder under TMPDIR, where it writes both files (and removes
+        // them when the library deinitialises).
+        string sdkDir = Path.Combine(Environment.GetEnvironmentVariable("TMPDIR") ?? "/tmp",
+                                     "termb-sim-" + System.Diagnostics.Process.GetCurrentProcess().Id);
+        IdCard card;
+        byte[] zp, fp;
+        using (var reader = new IdCardReader()) {
+            card = reader.Read();
+            zp = File.ReadAllBytes(Path.Combine(sdkDir, "zp.bmp"));
+            fp = File.ReadAllBytes(Path.Combine(sdkDir, "FP.DAT"));
+        }
+        byte[] bmp = card.Photo;
+        Expect(bmp[0] == 'B' && bmp[1] == 'M', "photo: no BMP signature");
+        Expect(Int(bmp, 2) == bmp.Length, "photo: file size field " + Int(bmp, 2) + " of " + bmp.Length);
+        Expect(Int(bmp, 18) == 102 && Int(bmp, 22) == 126, "photo: " + Int(bmp, 18) + " x " + Int(bmp, 22));
+        Expect(bmp[28] == 24, "photo: " + bmp[28] + " bits per pixel");
+        // Rows of 102 pixels pad to 308 bytes; bottom-up like the SDK's file.
+        int offset = Int(bmp, 10);
+        Expect(bmp.Length - offset == 308 * 126, "photo: " + (bmp.Length - offset) + " bytes of pixels");
+        Expect(bmp.Skip(offset).SequenceEqual(zp.Skip(Int(zp, 10))), "photo: pixels differ from zp.bmp");
+        Expect(card.Fingerprint.SequenceEqual(fp),
+               "fingerprint differs from FP.DAT (" + card.Fingerprint.Length + " bytes)");
+    }
+
+    static int Int(byte[] b, int at)
+    {
+        return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | b[at + 3] << 24;
+    }
+
+    static void Throws<T>(Action action, string what) where T : Exception
+    {
+        try {
+            action();
+            Fail(what + ": no " + typeof(T).Name);
+        } catch (T) {
+        }
+    }
+
+    static void Errors()
+    {
+        Use("port-fails.json");
+        Throws<RecognException>(() => new IdCardReader(), "port that does not open");
+        Expect(ReadOne("empty-reader.json") == null, "empty reader gave a card");
+
+        Use("resident-card.json");
+        var reader = new IdCardReader();
+        Throws<InvalidOperationException>(() => new IdCardReader(), "second reader");
+        reader.StartDetection();
+        Throws<InvalidOperationException>(() => reader.StartDetection(), "second start");
+        Throws<InvalidOperationException>(() => reader.Read(), "Read while detecting");
+        reader.StopDetection();
+        reader.Dispose();
+        reader.Dispose();
+        Throws<ObjectDisposedException>(() => reader.Read(), "Read after Dispose");
+        using (var again = new IdCardReader()) Expect(again.Read() != null, "no card after a new reader");
+    }
+
+    static void DetectionUnderCollection()
+    {
+        Use("three-cards.json");
+        var cards = new List<IdCard>();
+        int mainThread = Thread.CurrentThread.ManagedThreadId;
+        bool onMainThread = false;
+        bool collecting = true;
+        var collector = new Thread(() => {
+            while (Volatile.Read(ref collecting)) {
+                GC.Collect();
+                GC.WaitForPendingFinalizers();
+            }
+        });
+        collector.Start();
+        try {
+            using (var reader = new IdCardReader()) {
+                reader.CardRead += (sender, e) => {
+                    lock (cards) {
+                        cards.Add(e.Card);
+                        onMainThread |= Thread.CurrentThread.ManagedThreadId == mainThread;
+                        Monitor.PulseAll(cards);
+                    }
+                };
+                reader.StartDetection();
+                DateTime deadline = DateTime.UtcNow.AddSeconds(15);
+                lock (cards) {
+                    while (cards.Count < 3 && DateTime.UtcNow < deadline) Monitor.Wait(cards, 200);
+                }
+                reader.StopDetection();
+            }
+        } finally {
+            Volatile.Write(ref collecting, false);
+            collector.Join();
+        }
+        string got = string.Join(", ", cards.Select(c => c.Type + " " + c.Name));
+        Expect(got == "Resident \u738b\u5c0f\u7ea2, PermanentResidence SAMPLE ALEX, HmtResidence \u9648\u5927\u6587",
+               "cards: " + got);
+        Expect(cards.All(c => c.Photo != null && c.Fingerprint != null), "a card without photo or fingerprint");
+        Expect(!onMainThread, "the event came on the main thread");
+    }
+
+    static void DisposeDuringDetection()
+    {
+        // The same card laid on every 500 ms: one event per poll.
+        string scenario = Path.Combine(s_work, "every-poll.json");
+        File.WriteAllText(scenario, File.ReadAllText(Path.Combine(s_scenarios, "resident-card.json"))
+            .Replace("\"reader\": 0", "\"reader\": {\"timeline\": [{\"card\": 0, \"ms\": 250}, {\"card\": null, \"ms\": 250}], \"loop\": true}"));
+        Use(scenario);
+        var reader = new IdCardReader();
+        int events = 0;
+        bool inHandler = false;
+        bool disposeInHandlerRefused = false;
+        var handlerRunning = new ManualResetEvent(false);
+        reader.CardRead += (sender, e) => {
+            Volatile.Write(ref inHandler, true);
+            try {
+                reader.Dispose();
+            } catch (InvalidOperationException) {
+                disposeInHandlerRefused = true;
+            }
+            Interlocked.Increment(ref events);
+            handlerRunning.Set();
+            Thread.Sleep(200); // Dispose comes while the handler still runs
+            Volatile.Write(ref inHandler, false);
+        };
+        reader.StartDetection();
+        Expect(handlerRunning.WaitOne(10000), "no event");
+        var disposer = new Thread(reader.Dispose);
+        disposer.Start();
+        Expect(disposer.Join(10000), "Dispose did not return");
+        int after = Volatile.Read(ref events);
+        Expect(!Volatile.Read(ref inHandler), "the handler still ran after Dispose returned");
+        Thread.Sleep(1200); // two more polls' time
+        Expect(Volatile.Read(ref events) == after, "an event after Dispose");
+        Expect(disposeInHandlerRefused, "Dispose inside the handler was not refused");
+    }
+}
