@@ -41,7 +41,7 @@ endfunction()
 set(PREFIX ${WORK_DIR}/prefix)
 set(SCENARIOS ${SOURCE_DIR}/examples/scenarios)
 # The wrapper of each language and its example, below the bindings folder.
-set(BINDING_FILES dotnet/Recogn.cs dotnet/ReadCard.cs)
+set(BINDING_FILES dotnet/Recogn.cs dotnet/ReadCard.cs java/recogn/IdCardReader.java java/ReadCard.java)
 file(REMOVE_RECURSE ${WORK_DIR})
 file(MAKE_DIRECTORY ${WORK_DIR})
 check(WHAT "cmake --install" COMMAND ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${PREFIX})

@@ -1,0 +1,483 @@
+// recogn for Java: read identity cards through recogn.dll (Windows) or
+// librecogn.so (Linux), with JNA (5.x). Add this one file to your program.
+//
+//     try (IdCardReader reader = new IdCardReader()) {
+//         IdCardReader.Card card = reader.read();          // null: no card
+//         if (card != null) System.out.println(card.getType() + " " + card.getName());
+//     }
+//
+// On Windows the JVM must be 32-bit (x86): recogn.dll is a 32-bit DLL. Put
+// recogn.dll, el.dll and the reader's termb.dll beside the program or on
+// jna.library.path. On Linux librecogn.so and libel.so must be found there
+// (or on LD_LIBRARY_PATH), with libtermb.so beside librecogn.so.
+package recogn;
+
+import com.sun.jna.Callback;
+import com.sun.jna.Library;
+import com.sun.jna.Memory;
+import com.sun.jna.Native;
+import com.sun.jna.Platform;
+import com.sun.jna.Pointer;
+import com.sun.jna.ptr.IntByReference;
+import com.sun.jna.win32.StdCallLibrary;
+import java.nio.charset.Charset;
+import java.nio.charset.StandardCharsets;
+import java.util.Arrays;
+import java.util.List;
+import java.util.concurrent.CopyOnWriteArrayList;
+
+/**
+ * The reader: initialises the library when made, deinitialises it on {@link #close()}. The
+ * library has one reader per process, so only one IdCardReader can be open at a time. Make it,
+ * close it and start or stop detection from your own threads, never from a {@link CardListener}.
+ */
+public final class IdCardReader implements AutoCloseable {
+
+    /** The three kinds of card. The field table follows from it. */
+    public enum CardType {
+        /** Resident identity card: table A. */
+        RESIDENT(1),
+        /** Foreigner's permanent-residence card: table B. */
+        PERMANENT_RESIDENCE(2),
+        /** Residence permit for Hong Kong, Macao and Taiwan residents: table A. */
+        HMT_RESIDENCE(3);
+
+        public final int code;
+
+        CardType(int code) {
+            this.code = code;
+        }
+    }
+
+    /** Field indexes of card types 1 and 3 (RECOGN_A_* in recogn.h). */
+    public static final class TableA {
+        public static final int NAME = 1, SEX = 2, NATION = 3, BIRTH_YEAR = 4, BIRTH_MONTH = 5,
+                BIRTH_DAY = 6, ADDRESS = 7, ID_NUMBER = 8, ISSUING_AUTHORITY = 9,
+                VALID_FROM_YEAR = 10, VALID_FROM_MONTH = 11, VALID_FROM_DAY = 12,
+                VALID_UNTIL_YEAR = 13, VALID_UNTIL_MONTH = 14, VALID_UNTIL_DAY = 15,
+                SAM_ID = 16, PASS_NUMBER = 17, ISSUE_COUNT = 18;
+
+        private TableA() {}
+    }
+
+    /** Field indexes of card type 2 (RECOGN_B_* in recogn.h), and its two constants. */
+    public static final class TableB {
+        public static final int NAME = 1, NAME_AGAIN = 2, SEX = 3, ID_NUMBER = 4, NATIONALITY = 5,
+                CHINESE_NAME = 6, VALID_FROM_YEAR = 7, VALID_FROM_MONTH = 8, VALID_FROM_DAY = 9,
+                VALID_UNTIL_YEAR = 10, VALID_UNTIL_MONTH = 11, VALID_UNTIL_DAY = 12,
+                BIRTH_YEAR = 13, BIRTH_MONTH = 14, BIRTH_DAY = 15,
+                UNKNOWN = 16, ISSUING_AUTHORITY = 17, CARD_KIND = 18;
+
+        /** The text of index 16 on every type 2 card. */
+        public static final String UNKNOWN_TEXT = "Unknow";
+
+        private static final byte[] CARD_KIND_BYTES = {(byte) 0xD3, (byte) 0xC0, (byte) 0xBE, (byte) 0xD3, (byte) 0xD6, (byte) 0xA4};
+
+        /**
+         * Index 18 as the library gives it: these GBK bytes on every system, also where texts are
+         * UTF-8. Compare bytes, not decoded strings.
+         */
+        public static byte[] cardKindBytes() {
+            return CARD_KIND_BYTES.clone();
+        }
+
+        private TableB() {}
+    }
+
+    /** The library could not do what was asked. */
+    public static class RecognException extends RuntimeException {
+        private static final long serialVersionUID = 1L;
+
+        public RecognException(String message) {
+            super(message);
+        }
+    }
+
+    /**
+     * Told of each card laid on the reader while detection runs, with the card already copied.
+     * It is called ON THE DETECTION THREAD, with the library's lock held: keep it short, hand the
+     * card to your own thread (a UI with SwingUtilities.invokeLater or Platform.runLater), and do
+     * not close the reader or stop detection from it. An exception it throws goes to the
+     * thread's uncaught-exception handler.
+     */
+    public interface CardListener {
+        void cardRead(Card card);
+    }
+
+    /**
+     * One card as read: every field of its table, the photo and the fingerprint data, copied out
+     * of the library, so it stays valid after later reads.
+     */
+    public static final class Card {
+        private static final int FIELD_COUNT = 18;
+        private final byte[][] raw; // raw[i] is index i + 1; null where the library has no value
+        private final CardType type;
+        private final byte[] photo;
+        private final byte[] fingerprint;
+
+        private Card(byte[][] raw, CardType type, byte[] photo, byte[] fingerprint) {
+            this.raw = raw;
+            this.type = type;
+            this.photo = photo;
+            this.fingerprint = fingerprint;
+        }
+
+        /** Told from the fields, as the library has no call for it. */
+        public CardType getType() { return type; }
+
+        /** The holder's photo as the bytes of a 24-bit BMP file; null when the card has none. */
+        public byte[] getPhoto() { return photo == null ? null : photo.clone(); }
+
+        /** The fingerprint data as the card holds it; null when there is none. */
+        public byte[] getFingerprint() { return fingerprint == null ? null : fingerprint.clone(); }
+
+        /** Field {@code index} (1 to 18) of the card's own table as text; null when it has no value. */
+        public String field(int index) {
+            byte[] bytes = rawField(index);
+            if (bytes == null) return null;
+            boolean gbk = type == CardType.PERMANENT_RESIDENCE && index == TableB.CARD_KIND;
+            return new String(bytes, gbk ? Texts.GBK : Texts.ansi());
+        }
+
+        /** Field {@code index} as the library's bytes (ANSI code page, no NUL); null when none. */
+        public byte[] rawField(int index) {
+            if (index < 1 || index > FIELD_COUNT) throw new IndexOutOfBoundsException("index " + index);
+            byte[] bytes = raw[index - 1];
+            return bytes == null ? null : bytes.clone();
+        }
+
+        // Fields by name. A field the card's table lacks is null.
+        public String getName() { return of(TableA.NAME, TableB.NAME); }
+        public String getSex() { return of(TableA.SEX, TableB.SEX); }
+        public String getIdNumber() { return of(TableA.ID_NUMBER, TableB.ID_NUMBER); }
+        public String getIssuingAuthority() { return of(TableA.ISSUING_AUTHORITY, TableB.ISSUING_AUTHORITY); }
+        public String getBirthYear() { return of(TableA.BIRTH_YEAR, TableB.BIRTH_YEAR); }
+        public String getBirthMonth() { return of(TableA.BIRTH_MONTH, TableB.BIRTH_MONTH); }
+        public String getBirthDay() { return of(TableA.BIRTH_DAY, TableB.BIRTH_DAY); }
+        public String getValidFromYear() { return of(TableA.VALID_FROM_YEAR, TableB.VALID_FROM_YEAR); }
+        public String getValidFromMonth() { return of(TableA.VALID_FROM_MONTH, TableB.VALID_FROM_MONTH); }
+        public String getValidFromDay() { return of(TableA.VALID_FROM_DAY, TableB.VALID_FROM_DAY); }
+        public String getValidUntilYear() { return of(TableA.VALID_UNTIL_YEAR, TableB.VALID_UNTIL_YEAR); }
+        public String getValidUntilMonth() { return of(TableA.VALID_UNTIL_MONTH, TableB.VALID_UNTIL_MONTH); }
+        public String getValidUntilDay() { return of(TableA.VALID_UNTIL_DAY, TableB.VALID_UNTIL_DAY); }
+        // Table A only.
+        public String getNation() { return of(TableA.NATION, 0); }
+        public String getAddress() { return of(TableA.ADDRESS, 0); }
+        public String getSamId() { return of(TableA.SAM_ID, 0); }
+        /** Type 3 only. */
+        public String getPassNumber() { return of(TableA.PASS_NUMBER, 0); }
+        /** Type 3; "-1" on type 1. */
+        public String getIssueCount() { return of(TableA.ISSUE_COUNT, 0); }
+        // Table B only.
+        public String getNameAgain() { return of(0, TableB.NAME_AGAIN); }
+        public String getNationality() { return of(0, TableB.NATIONALITY); }
+        public String getChineseName() { return of(0, TableB.CHINESE_NAME); }
+        public String getUnknown() { return of(0, TableB.UNKNOWN); }
+        public String getCardKind() { return of(0, TableB.CARD_KIND); }
+        public byte[] getCardKindBytes() {
+            return type == CardType.PERMANENT_RESIDENCE ? rawField(TableB.CARD_KIND) : null;
+        }
+
+        private String of(int indexA, int indexB) {
+            int index = type == CardType.PERMANENT_RESIDENCE ? indexB : indexA;
+            return index == 0 ? null : field(index);
+        }
+
+        // Copies the card read last out of the library; null when it gives no field. Only where
+        // no read can come between the calls: inside the detection callback, or with detection
+        // stopped.
+        static Card fromLibrary() {
+            byte[][] raw = new byte[FIELD_COUNT][];
+            boolean any = false;
+            for (int index = 1; index <= FIELD_COUNT; ++index) {
+                raw[index - 1] = queryField(index);
+                any |= raw[index - 1] != null;
+            }
+            if (!any) return null;
+            return new Card(raw, typeOf(raw), Photos.take(Lib.RECOGN.GetIdCardPhoto()), queryFingerprint());
+        }
+
+        // Only table B has "Unknow" at 16 together with the GBK card kind at 18 (table A has the
+        // SAM id there and a number); within table A only type 3 has a pass number or an issue
+        // count other than -1.
+        private static CardType typeOf(byte[][] raw) {
+            byte[] at16 = raw[15], at17 = raw[16], at18 = raw[17];
+            if (Arrays.equals(at16, TableB.UNKNOWN_TEXT.getBytes(StandardCharsets.US_ASCII))
+                    && Arrays.equals(at18, TableB.CARD_KIND_BYTES)) {
+                return CardType.PERMANENT_RESIDENCE;
+            }
+            boolean hmt = at17 != null || (at18 != null && !Arrays.equals(at18, new byte[] {'-', '1'}));
+            return hmt ? CardType.HMT_RESIDENCE : CardType.RESIDENT;
+        }
+
+        private static byte[] queryField(int index) {
+            int size = Lib.RECOGN.GetIdCardData(index, null);
+            if (size <= 0) return null;
+            byte[] buf = new byte[size];
+            if (Lib.RECOGN.GetIdCardData(index, buf) != size) return null;
+            return Arrays.copyOf(buf, size - 1); // without the NUL
+        }
+
+        private static byte[] queryFingerprint() {
+            IntByReference length = new IntByReference(-1);
+            int size = Lib.RECOGN.GetIdcardFPData(null, length);
+            if (size < 0) return null;
+            byte[] buf = new byte[size];
+            return Lib.RECOGN.GetIdcardFPData(buf, length) == size ? buf : null;
+        }
+    }
+
+    private static final Object LOCK = new Object();
+    private static volatile IdCardReader open;
+    // The one callback handed to the library. JNA holds callbacks only weakly; this static field
+    // holds it for the life of the class, so it is never collected while detection may call it.
+    private static final Lib.DetectCallback CALLBACK = IdCardReader::onCardDetected;
+    private static final ThreadLocal<Boolean> IN_CALLBACK = ThreadLocal.withInitial(() -> false);
+
+    private final List<CardListener> listeners = new CopyOnWriteArrayList<>();
+    private volatile boolean detecting;
+
+    /**
+     * Initialises the library: loads the SDK beside it and opens the reader's port.
+     *
+     * @throws RecognException the library could not be initialised
+     * @throws IllegalStateException another reader is open
+     */
+    public IdCardReader() {
+        synchronized (LOCK) {
+            if (open != null) {
+                throw new IllegalStateException("another IdCardReader is open: the library has one reader; close it first");
+            }
+            if (Lib.RECOGN.InitIdCard() != 0) {
+                throw new RecognException("the library could not be initialised: the reader SDK is missing beside it or the reader's port did not open (see el.log beside the library)");
+            }
+            open = this;
+        }
+    }
+
+    /** Adds a listener for cards laid during detection; see {@link CardListener} for its thread. */
+    public void addCardListener(CardListener listener) {
+        listeners.add(listener);
+    }
+
+    public void removeCardListener(CardListener listener) {
+        listeners.remove(listener);
+    }
+
+    /** Reads the card on the reader: the card, or null when there is none (or it is the same card again). */
+    public Card read() {
+        checkOpen();
+        // While detection runs it may read a new card between our calls and mix two cards.
+        if (detecting && !IN_CALLBACK.get()) {
+            throw new IllegalStateException("read() while detection runs could mix two cards: take cards from a CardListener, or stop detection first");
+        }
+        return Lib.RECOGN.ReadIdCard() == 0 ? Card.fromLibrary() : null;
+    }
+
+    /** Starts background detection: a read every 500 ms, the listeners told of each new card. */
+    public void startDetection() {
+        checkOpen();
+        checkNotInCallback("startDetection");
+        if (Lib.RECOGN.DiscernIdCard(CALLBACK, 0) != 0) {
+            throw new IllegalStateException("detection could not start: it is already running");
+        }
+        detecting = true;
+    }
+
+    /**
+     * Stops detection and waits for its thread: once it returns, no listener is running or is
+     * called again. Nothing happens when detection is not running.
+     */
+    public void stopDetection() {
+        checkOpen();
+        checkNotInCallback("stopDetection");
+        Lib.RECOGN.StopIdCardDiscern();
+        detecting = false;
+    }
+
+    /** Stops detection (waiting for it) and deinitialises the library. No card follows it. */
+    @Override
+    public void close() {
+        checkNotInCallback("close");
+        synchronized (LOCK) {
+            if (open != this) return;
+            Lib.RECOGN.DeinitIdCard();
+            detecting = false;
+            open = null;
+        }
+    }
+
+    private void checkOpen() {
+        if (open != this) throw new IllegalStateException("the IdCardReader is closed");
+    }
+
+    private static void checkNotInCallback(String what) {
+        // The library would wait for the very thread this runs on.
+        if (IN_CALLBACK.get()) {
+            throw new IllegalStateException(what + " cannot be called from a CardListener: signal another thread to do it");
+        }
+    }
+
+    private static void onCardDetected(int event, int userData) {
+        IN_CALLBACK.set(true);
+        try {
+            IdCardReader reader = open;
+            if (reader == null) return;
+            Card card = Card.fromLibrary(); // inside the callback: the record cannot change
+            if (card == null) return;
+            for (CardListener listener : reader.listeners) {
+                try {
+                    listener.cardRead(card);
+                } catch (RuntimeException | Error e) {
+                    Thread thread = Thread.currentThread();
+                    thread.getUncaughtExceptionHandler().uncaughtException(thread, e);
+                }
+            }
+        } finally {
+            IN_CALLBACK.set(false);
+        }
+    }
+
+    private static final class Texts {
+        static final Charset GBK = Charset.forName("GBK");
+        private static Charset ansi;
+
+        // The library's texts are in the ANSI code page: GBK (936) on the hosts' Windows, UTF-8
+        // on Linux.
+        static synchronized Charset ansi() {
+            if (ansi == null) ansi = Platform.isWindows() ? codePage(Lib.Kernel32.INSTANCE.GetACP()) : StandardCharsets.UTF_8;
+            return ansi;
+        }
+
+        private static Charset codePage(int codePage) {
+            if (codePage == 936) return GBK;
+            for (String name : new String[] {"windows-" + codePage, "x-windows-" + codePage, "CP" + codePage, "x-mswin-" + codePage}) {
+                if (Charset.isSupported(name)) return Charset.forName(name);
+            }
+            return Charset.defaultCharset();
+        }
+    }
+
+    // The photo handle, turned into BMP bytes and freed on every path.
+    private static final class Photos {
+        static byte[] take(int handle) {
+            if (handle == 0) return null;
+            return Platform.isWindows() ? fromHbitmap(new Pointer(handle & 0xFFFFFFFFL)) : fromElBitmap(handle);
+        }
+
+        private static byte[] fromHbitmap(Pointer bitmap) {
+            try {
+                Memory info = new Memory(32); // BITMAP: bmType, bmWidth, bmHeight, ...
+                info.clear();
+                if (Lib.Gdi32.INSTANCE.GetObjectW(bitmap, Native.POINTER_SIZE == 4 ? 24 : 32, info) == 0) return null;
+                int width = info.getInt(4), height = Math.abs(info.getInt(8)), stride = (width * 3 + 3) & ~3;
+                Memory header = new Memory(40); // BITMAPINFOHEADER: 24 bits, bottom-up rows
+                header.clear();
+                header.setInt(0, 40);
+                header.setInt(4, width);
+                header.setInt(8, height);
+                header.setShort(12, (short) 1);
+                header.setShort(14, (short) 24);
+                byte[] rows = new byte[stride * height];
+                Pointer dc = Lib.User32.INSTANCE.GetDC(null);
+                try {
+                    if (Lib.Gdi32.INSTANCE.GetDIBits(dc, bitmap, 0, height, rows, header, 0) != height) return null;
+                } finally {
+                    Lib.User32.INSTANCE.ReleaseDC(null, dc);
+                }
+                return bmp(width, height, stride, rows);
+            } finally {
+                Lib.Gdi32.INSTANCE.DeleteObject(bitmap);
+            }
+        }
+
+        private static byte[] fromElBitmap(int bitmap) {
+            try {
+                IntByReference width = new IntByReference(), height = new IntByReference(), stride = new IntByReference();
+                if (Lib.El.INSTANCE.elBitmapInfo(bitmap, width, height, stride) != 0) return null;
+                Pointer bits = Lib.El.INSTANCE.elBitmapBits(bitmap);
+                int w = width.getValue(), h = height.getValue(), s = stride.getValue();
+                if (bits == null || w <= 0 || h <= 0) return null;
+                // el keeps the top row first; a BMP file the bottom row first.
+                byte[] rows = new byte[s * h];
+                for (int y = 0; y < h; ++y) bits.read((long) y * s, rows, (h - 1 - y) * s, s);
+                return bmp(w, h, s, rows);
+            } finally {
+                Lib.El.INSTANCE.elDeleteBitmap(bitmap);
+            }
+        }
+
+        // A 24-bit BMP file: file header, BITMAPINFOHEADER, bottom-up rows padded to 4 bytes.
+        private static byte[] bmp(int width, int height, int stride, byte[] rows) {
+            final int headers = 14 + 40;
+            byte[] file = new byte[headers + rows.length];
+            file[0] = 'B';
+            file[1] = 'M';
+            put(file, 2, file.length);
+            put(file, 10, headers);
+            put(file, 14, 40);
+            put(file, 18, width);
+            put(file, 22, height);
+            file[26] = 1; // planes
+            file[28] = 24; // bits per pixel
+            put(file, 34, rows.length);
+            put(file, 38, 2835); // 72 dpi
+            put(file, 42, 2835);
+            System.arraycopy(rows, 0, file, headers, rows.length);
+            return file;
+        }
+
+        private static void put(byte[] b, int at, int value) {
+            for (int i = 0; i < 4; ++i) b[at + i] = (byte) (value >> (8 * i));
+        }
+    }
+
+    /**
+     * The eight exports. Plain C, cdecl: a JNA Library (not a StdCallLibrary) and a Callback (not
+     * a StdCallCallback), as JNA calls them by default.
+     */
+    public interface Lib extends Library {
+        Lib RECOGN = Native.load("recogn", Lib.class);
+
+        interface DetectCallback extends Callback {
+            void invoke(int event, int userData);
+        }
+
+        int InitIdCard();
+        int DeinitIdCard();
+        int ReadIdCard();
+        int GetIdCardData(int index, byte[] out);
+        int DiscernIdCard(DetectCallback callback, int userData);
+        int StopIdCardDiscern();
+        int GetIdCardPhoto();
+        int GetIdcardFPData(byte[] buf, IntByReference len);
+
+        /** Linux: the photo handle is an el bitmap. */
+        interface El extends Library {
+            El INSTANCE = Native.load("el", El.class);
+            int elBitmapInfo(int bitmap, IntByReference width, IntByReference height, IntByReference stride);
+            Pointer elBitmapBits(int bitmap);
+            int elDeleteBitmap(int bitmap);
+        }
+
+        /** Windows: the photo handle is an HBITMAP, freed with DeleteObject. The system's own
+         * calls are stdcall, unlike recogn's. */
+        interface Gdi32 extends StdCallLibrary {
+            Gdi32 INSTANCE = Native.load("gdi32", Gdi32.class);
+            int GetObjectW(Pointer object, int size, Pointer out);
+            int GetDIBits(Pointer dc, Pointer bitmap, int start, int lines, byte[] bits, Pointer info, int usage);
+            boolean DeleteObject(Pointer object);
+        }
+
+        interface User32 extends StdCallLibrary {
+            User32 INSTANCE = Native.load("user32", User32.class);
+            Pointer GetDC(Pointer window);
+            int ReleaseDC(Pointer window, Pointer dc);
+        }
+
+        interface Kernel32 extends StdCallLibrary {
+            Kernel32 INSTANCE = Native.load("kernel32", Kernel32.class);
+            int GetACP();
+        }
+    }
+}
