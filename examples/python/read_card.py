@@ -4,8 +4,10 @@
     python3 read_card.py [FOLDER]
 
 FOLDER holds the library (librecogn.so on Linux; recogn.dll on Windows, for
-a 32-bit Python) with el and the reader SDK beside it. Default: this
-script's folder. Exit status: 0 read, 1 no card, 2 library not initialised.
+a 32-bit Python) with el and the reader SDK beside it. Without it the script
+looks beside itself, then in the installed package's library folder, then in
+the checkout's build (build/native/bin; build/win32/bin on Windows). Exit
+status: 0 read, 1 no card, 2 library not found or not initialised.
 """
 import ctypes
 import os
@@ -30,10 +32,32 @@ TABLE_B = ["Name", "Name (again)", "Sex", "ID number", "Nationality", "Chinese n
 CARD_KIND_GBK = b"\xd3\xc0\xbe\xd3\xd6\xa4"
 
 
+LIBRARY = "recogn.dll" if WINDOWS else "librecogn.so"
+
+
+def candidate_folders():
+    """Where the library may be when no folder is given, first match wins."""
+    here = os.path.dirname(os.path.abspath(__file__))
+    up = lambda *parts: os.path.normpath(os.path.join(here, *parts))
+    if WINDOWS:
+        # The zip: examples/python beside bin/.
+        return [here, up("..", "..", "bin"), up("..", "..", "build", "win32", "bin")]
+    # The package: share/recogn/examples/python and lib/.
+    return [here, up("..", "..", "..", "..", "lib"), up("..", "..", "..", "..", "lib64"),
+            up("..", "..", "build", "native", "bin")]
+
+
+def find_folder(folders):
+    """The first folder holding the library, or None."""
+    for folder in folders:
+        if os.path.isfile(os.path.join(folder, LIBRARY)):
+            return folder
+    return None
+
+
 def load(folder):
     """The library with its eight exports typed (plain C, cdecl: CDLL)."""
-    name = "recogn.dll" if WINDOWS else "librecogn.so"
-    lib = ctypes.CDLL(os.path.join(folder, name))
+    lib = ctypes.CDLL(os.path.join(folder, LIBRARY))
     int_p = ctypes.POINTER(ctypes.c_int)
     for fn, args in [("InitIdCard", []), ("DeinitIdCard", []), ("ReadIdCard", []),
                      ("GetIdCardData", [ctypes.c_int, ctypes.c_char_p]),
@@ -93,8 +117,20 @@ def photo_size(folder, lib):
 
 
 def main():
-    folder = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else os.path.dirname(__file__))
-    lib = load(folder)
+    folders = [os.path.abspath(sys.argv[1])] if len(sys.argv) > 1 else candidate_folders()
+    folder = find_folder(folders)
+    if folder is None:
+        print("read_card.py: %s is not in %s; build the project (cmake --preset native && "
+              "cmake --build --preset native) or name the library's folder: python3 read_card.py FOLDER"
+              % (LIBRARY, ", ".join(folders)), file=sys.stderr)
+        return 2
+    try:
+        lib = load(folder)
+    except OSError as error:
+        print("read_card.py: %s could not be loaded (%s)%s" % (
+            os.path.join(folder, LIBRARY), error, "; it needs a 32-bit Python" if WINDOWS else ""),
+            file=sys.stderr)
+        return 2
     if lib.InitIdCard() != 0:
         print("the library could not be initialised (is the reader SDK beside it?)", file=sys.stderr)
         return 2

@@ -1,7 +1,8 @@
 # The installed package as a host developer meets it: installed into a
 # fresh prefix, its layout checked, the simulated SDK put beside the
 # library (where the vendor's goes), then the ten-line C host built with
-# find_package and with pkg-config and run, and the installed idcard run.
+# find_package and with pkg-config and run, the installed idcard and Python
+# example run, and the bindings' files looked for.
 # On the Windows build also the CPack zip's contents; programs run under
 # Wine there.
 #
@@ -41,7 +42,8 @@ endfunction()
 set(PREFIX ${WORK_DIR}/prefix)
 set(SCENARIOS ${SOURCE_DIR}/examples/scenarios)
 # The wrapper of each language and its example, below the bindings folder.
-set(BINDING_FILES dotnet/Recogn.cs dotnet/ReadCard.cs java/recogn/IdCardReader.java java/ReadCard.java)
+set(BINDING_FILES dotnet/Recogn.cs dotnet/ReadCard.cs java/recogn/IdCardReader.java java/ReadCard.java
+  pascal/recogn.pas pascal/readcard.dpr)
 file(REMOVE_RECURSE ${WORK_DIR})
 file(MAKE_DIRECTORY ${WORK_DIR})
 check(WHAT "cmake --install" COMMAND ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${PREFIX})
@@ -131,4 +133,11 @@ foreach(host IN LISTS HOSTS)
 endforeach()
 check(WHAT "running the installed idcard" COMMAND ${RUN} ${PREFIX}/bin/idcard${EXE} read OUTPUT out)
 expect_contains("idcard" "${out}" "李四")
+if(NOT WINDOWS)
+  # The Python example as installed, run with no argument: it finds lib/.
+  find_program(PYTHON python3 REQUIRED)
+  check(WHAT "the installed Python example" OUTPUT out
+    COMMAND ${RUN} ${PYTHON} ${PREFIX}/share/recogn/examples/python/read_card.py)
+  expect_contains("the installed Python example" "${out}" "李四")
+endif()
 message(STATUS "the package installs, links and reads a card")

@@ -1,10 +1,12 @@
 """examples/python/read_card.py against the native build: for each example
 card it must show the same 18 field lines as idcard (which the tool tests
-hold against the scenarios), and give the tool's exit statuses.
+hold against the scenarios), and give the tool's exit statuses; with no
+argument it finds the checkout's build, or says where it looked.
 
     python3 python_example_test.py BIN_DIR EXAMPLE
 """
 import os
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -48,6 +50,24 @@ class ReadCardExample(unittest.TestCase):
                 self.assertEqual(lines, field_lines(tool.stdout))
                 self.assertIn(b"Photo: 102 x 126 pixels", example.stdout)
                 self.assertIn(b"Fingerprint data: 1024 bytes", example.stdout)
+
+    @unittest.skipUnless(os.path.samefile(os.path.dirname(BIN), os.path.join(
+        os.path.dirname(EXAMPLE), "..", "..", "build", "native")), "not the checkout's build/native")
+    def test_finds_the_checkouts_build_without_an_argument(self):
+        example = run([sys.executable, EXAMPLE], "resident-card.json", self.log)
+        self.assertEqual(example.returncode, 0, example.stderr)
+        self.assertEqual(field_lines(example.stdout), field_lines(self.example("resident-card.json").stdout))
+
+    def test_says_where_it_looked_when_the_library_is_nowhere(self):
+        alone = os.path.join(self.dir.name, "read_card.py")
+        shutil.copy(EXAMPLE, alone)
+        result = run([sys.executable, alone], "resident-card.json", self.log)
+        self.assertEqual(result.returncode, 2)
+        self.assertEqual(result.stdout, b"")
+        message = result.stderr.decode("utf-8").splitlines()
+        self.assertEqual(len(message), 1, message)
+        self.assertIn(self.dir.name, message[0])
+        self.assertTrue(message[0].startswith("read_card.py: "), message)
 
     def test_exit_statuses(self):
         for scenario, status in [("empty-reader.json", 1), ("port-fails.json", 2)]:
