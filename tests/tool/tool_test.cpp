@@ -239,6 +239,17 @@ TEST_F(ToolTest, WatchStopsCleanlyOnCtrlC) {
     EXPECT_NE(log.find("Stop IdCard read!"), std::string::npos) << log;
 }
 
+// The tool in a folder of its own beside copies of the libraries, as a
+// host's machine has them; its log is el.log beside el.
+struct StagedTool {
+    explicit StagedTool(const support::StageOptions& options) : stage(options) {
+        std::filesystem::copy_file(std::filesystem::u8path(InBin(ToolName())), std::filesystem::u8path(tool()));
+    }
+    std::string tool() const { return stage.File(ToolName()); }
+    std::string log() const { return stage.File("el.log"); }
+    Stage stage;
+};
+
 // A failure: where the tool runs, how, and what it must say.
 struct FailureCase {
     const char* name;
@@ -259,7 +270,7 @@ class FailureTest : public ToolTest, public ::testing::WithParamInterface<Failur
 
 TEST_P(FailureTest, ExitStatusAndOneSentenceNamingTheCauseAndTheLog) {
     const FailureCase& c = GetParam();
-    std::optional<Stage> stage;
+    std::optional<StagedTool> staged;
     std::string tool = InBin(ToolName());
     std::string log = LogPath();
     std::optional<std::string> logEnv = support::ToAnsi(log);
@@ -267,12 +278,10 @@ TEST_P(FailureTest, ExitStatusAndOneSentenceNamingTheCauseAndTheLog) {
         support::StageOptions options;
         options.withSdk = c.withSdk;
         options.sdkVariant = c.sdkVariant;
-        stage.emplace(options);
-        tool = stage->File(ToolName());
-        std::filesystem::copy_file(std::filesystem::u8path(InBin(ToolName())), std::filesystem::u8path(tool));
-        // Without EL_LOG, the log is el.log beside el.
-        log = stage->File("el.log");
-        logEnv.reset();
+        staged.emplace(options);
+        tool = staged->tool();
+        log = staged->log();
+        logEnv.reset();  // without EL_LOG, the log is el.log beside el
     }
     std::optional<std::string> scenario;
     if (*c.scenario) scenario = support::ToAnsi(ScenarioPath(c.scenario));
@@ -294,7 +303,11 @@ INSTANTIATE_TEST_SUITE_P(
     Causes, FailureTest,
     ::testing::Values(
         FailureCase{"sdk_missing", "", true, false, "", {"read"}, 2, {kSdkFile, "is missing from"}},
-        FailureCase{"sdk_incomplete", "", true, true, "no_getCardType", {"read"}, 2, {"lacks an entry point"}},
+        FailureCase{"sdk_incomplete", "", true, true, "no_getCardType", {"read"}, 2,
+                    {"lacks an entry point", "getCardType"}},
+        FailureCase{"sdk_needs_dependency", "", true, true, "needs_dependency", {"read"}, 2,
+                    {"is there but could not be loaded", support::kWindows ? "it needs sdk_dependency.dll"
+                                                                           : "libsdk_dependency.so"}},
         FailureCase{"port_fails", "port-fails.json", false, true, "", {"read"}, 2,
                     {"port could not be opened", "InitCommExt failed"}},
         FailureCase{"watch_port_fails", "port-fails.json", false, true, "", {"watch", "--count", "1"}, 2,
@@ -359,11 +372,8 @@ TEST_F(ToolTest, VersionNamesTheToolTheLibraryAndTheSimulatedSdk) {
     EXPECT_EQ(lines[2].rfind("reader SDK ", 0), 0u) << lines[2];
     EXPECT_NE(lines[2].find(", simulated, " + InBin(support::LibraryFileName("termb"))), std::string::npos)
         << lines[2];
-    if (!support::kWindows) {
-        // On Windows the version comes from the files' version resources.
-        EXPECT_EQ(lines[1].rfind(std::string("recogn ") + IDCARD_EXPECTED_VERSION + ", ", 0), 0u);
-        EXPECT_EQ(lines[2].rfind(std::string("reader SDK ") + IDCARD_EXPECTED_VERSION + ", ", 0), 0u);
-    }
+    EXPECT_EQ(lines[1].rfind(std::string("recogn ") + IDCARD_EXPECTED_VERSION + ", ", 0), 0u);
+    EXPECT_EQ(lines[2].rfind(std::string("reader SDK ") + IDCARD_EXPECTED_VERSION + ", ", 0), 0u);
 }
 
 TEST_F(ToolTest, CommandLineErrors) {
@@ -386,5 +396,107 @@ TEST_F(ToolTest, CommandLineErrors) {
         }
     }
 }
+
+// idcard doctor on a good set-up and on each thing that stops a read: the
+// status of every step, the failing one's words, and the exit status.
+struct DoctorCase {
+    const char* name;
+    const char* scenario;    // in bin/scenarios
+    bool staged;             // in a folder of its own...
+    bool withSdk;            // ...with or without the SDK...
+    const char* sdkVariant;  // ...or with a variant of it
+    int status;
+    std::map<std::string, std::string> statuses;  // step -> status; the rest "ok"
+    std::string failing;                          // a step whose text says...
+    std::vector<std::string> saying;              // ...these
+};
+
+void PrintTo(const DoctorCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class DoctorTest : public ToolTest, public ::testing::WithParamInterface<DoctorCase> {};
+
+TEST_P(DoctorTest, EveryStepAndTheVerdict) {
+    const DoctorCase& c = GetParam();
+    std::optional<StagedTool> staged;
+    std::string tool = InBin(ToolName());
+    std::string recogn = InBin(support::LibraryFileName("recogn"));
+    std::string log = LogPath();
+    std::optional<std::string> logEnv = support::ToAnsi(log);
+    if (c.staged) {
+        support::StageOptions options;
+        options.withSdk = c.withSdk;
+        options.sdkVariant = c.sdkVariant;
+        staged.emplace(options);
+        tool = staged->tool();
+        recogn = staged->stage.recognPath();
+        log = staged->log();
+        logEnv.reset();
+    }
+    support::ScopedEnv scenarioVar("TERMB_SIM_SCENARIO", support::ToAnsi(ScenarioPath(c.scenario)));
+    support::ScopedEnv logVar("EL_LOG", logEnv);
+
+    Outcome run = tool_test::RunProgram(tool, {"doctor", "--json"});
+    ASSERT_EQ(run.status, c.status) << run.out << run.err;
+    EXPECT_EQ(run.err, "");
+    json report = json::parse(run.out);
+    EXPECT_EQ(report["read_could_work"], c.status == 0);
+    for (const char* step : {"library", "sdk_file", "sdk_loads", "entry_points", "sdk_kind", "port", "log",
+                             "code_page"}) {
+        auto expected = c.statuses.find(step);
+        EXPECT_EQ(report[step]["status"], expected == c.statuses.end() ? "ok" : expected->second)
+            << step << ": " << report[step];
+    }
+    if (!c.failing.empty()) {
+        std::string text = report[c.failing]["text"];
+        for (const std::string& part : c.saying) EXPECT_NE(text.find(part), std::string::npos) << part << " in " << text;
+    }
+    EXPECT_EQ(report["library"]["file"], recogn);
+    EXPECT_EQ(report["library"]["version"], IDCARD_EXPECTED_VERSION);
+    EXPECT_EQ(report["log"]["file"], log);
+    EXPECT_EQ(report["log"]["writable"], true);
+    EXPECT_EQ(report["code_page"]["is_936"], support::kWindows) << "the tests run Wine in code page 936";
+    if (c.status == 0) {
+        EXPECT_EQ(report["simulated"], true);
+        EXPECT_EQ(report["sdk_kind"]["scenario"], "env " + ScenarioPath(c.scenario));
+    }
+
+    // The text: a line per step, and the verdict last.
+    run = tool_test::RunProgram(tool, {"doctor"});
+    EXPECT_EQ(run.status, c.status);
+    auto lines = Lines(run.out);
+    ASSERT_EQ(lines.size(), 10u) << run.out;
+    EXPECT_EQ(lines.back(), c.status == 0 ? "A read could work, with the simulated reader."
+                                          : "A read cannot work: mend what FAIL marks above, first \"" +
+                                                std::string(c.failing == "sdk_file"       ? "SDK file"
+                                                            : c.failing == "sdk_loads"    ? "SDK loads"
+                                                            : c.failing == "entry_points" ? "entry points"
+                                                                                          : "port") +
+                                                "\".");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    SetUps, DoctorTest,
+    ::testing::Values(
+        DoctorCase{"good", "resident-card.json", false, true, "", 0, {{"sdk_kind", "warning"}}, "sdk_kind",
+                   {"simulated", "never a real card"}},
+        DoctorCase{"sdk_missing", "resident-card.json", true, false, "", 2,
+                   {{"sdk_file", "failed"}, {"sdk_loads", "not_reached"}, {"entry_points", "not_reached"},
+                    {"sdk_kind", "not_reached"}, {"port", "not_reached"}},
+                   "sdk_file", {"is missing"}},
+        DoctorCase{"sdk_needs_dependency", "resident-card.json", true, true, "needs_dependency", 2,
+                   {{"sdk_loads", "failed"}, {"entry_points", "not_reached"}, {"sdk_kind", "not_reached"},
+                    {"port", "not_reached"}},
+                   "sdk_loads",
+                   {"the system does not load it: ",
+                    support::kWindows ? "(error 126); it needs sdk_dependency.dll, which cannot be found"
+                                      : "libsdk_dependency.so: cannot open shared object file"}},
+        DoctorCase{"entry_point_missing", "resident-card.json", true, true, "no_getCardType", 2,
+                   {{"entry_points", "failed"}, {"sdk_kind", "warning"}, {"port", "not_reached"}},
+                   "entry_points", {"1 of 41 missing: getCardType"}},
+        DoctorCase{"port_fails", "port-fails.json", false, true, "", 2,
+                   {{"sdk_kind", "warning"}, {"port", "failed"}}, "port", {"port could not be opened"}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -30,6 +30,13 @@ struct WatchOptions {
 };
 int RunWatch(const WatchOptions& options);
 
+struct DoctorOptions {
+    bool json = false;
+};
+// Checks, step by step, what stands between this machine and a read; 0
+// only when a read could work, else kNotInitialised.
+int RunDoctor(const DoctorOptions& options);
+
 // "idcard: " + sentence + newline on standard error.
 void Complain(const std::string& sentence);
 

@@ -159,8 +159,8 @@ std::optional<std::string> SdkFailure(const SdkProbe& sdk) {
 
 namespace {
 
-std::string InitCause(const LogWatch& log, const SdkProbe& sdk,
-                      const std::optional<std::string>& entry) {
+std::string InitCauseOf(const LogWatch& log, const SdkProbe& sdk,
+                        const std::optional<std::string>& entry) {
     if (auto cause = SdkFailure(sdk)) return *cause;
     if (sdk.Simulated() && entry && entry->find("InitCommExt failed") != std::string::npos) {
         return "the simulated reader's port could not be opened, as its scenario says";
@@ -173,9 +173,13 @@ std::string InitCause(const LogWatch& log, const SdkProbe& sdk,
 
 }  // namespace
 
+std::string InitCause(const LogWatch& log, const SdkProbe& sdk) {
+    return InitCauseOf(log, sdk, log.LastError());
+}
+
 std::string InitFailure(const LogWatch& log, const SdkProbe& sdk) {
     std::optional<std::string> entry = log.LastError();
-    return "the library could not be initialised because " + InitCause(log, sdk, entry) +
+    return "the library could not be initialised because " + InitCauseOf(log, sdk, entry) +
            LogClause(log, entry);
 }
 

@@ -17,6 +17,8 @@ public:
     LogWatch();
     // The file (UTF-8), or "standard error".
     std::string Where() const;
+    // The file (UTF-8); empty for standard error.
+    const std::string& File() const { return m_file; }
     // The text of the last ERROR or FATAL entry written since, e.g.
     // "(IdCardReader::Init) InitCommExt failed", as UTF-8.
     std::optional<std::string> LastError() const;
@@ -31,6 +33,8 @@ class SdkProbe;
 // "the library could not be initialised because ... (log: ...)." The probe
 // was made before InitIdCard: it tells what the SDK file itself says.
 std::string InitFailure(const LogWatch& log, const SdkProbe& sdk);
+// The part of that after "because".
+std::string InitCause(const LogWatch& log, const SdkProbe& sdk);
 // What keeps the SDK beside the library from being bound, as the clause
 // after "because": missing, not loadable, entry points lacking, or (the
 // simulated one) its scenario refused; nothing when it could be bound.

@@ -65,6 +65,11 @@ int main(int argc, char** argv) {
             ->option_text("SECONDS")
             ->check(CLI::Range(0.001, 30.0 * 24 * 3600));
 
+    idcard::DoctorOptions doctor;
+    CLI::App* doctorCommand =
+        app.add_subcommand("doctor", "Check step by step what stands between this machine and a read");
+    doctorCommand->add_flag("--json", doctor.json, "Print one JSON object");
+
     std::vector<std::string> args = idcard::Utf8Arguments(argc, argv);
     std::vector<const char*> pointers;
     for (const std::string& arg : args) pointers.push_back(arg.c_str());
@@ -84,6 +89,7 @@ int main(int argc, char** argv) {
 
     try {
         if (readCommand->parsed()) return idcard::RunRead(read);
+        if (doctorCommand->parsed()) return idcard::RunDoctor(doctor);
         if (timeoutOption->count() > 0) watch.timeout = timeout;
         return idcard::RunWatch(watch);
     } catch (const std::exception& e) {

@@ -43,9 +43,12 @@ private:
 std::vector<std::string> MissingDependencies(const std::string& path);
 
 // The version a library file carries ("1.0.0"): its version resource on
-// Windows, its what(1) mark ("@(#)name version") elsewhere. Empty when it
-// carries none.
+// Windows, else its what(1) mark (VersionMark). Empty when it carries none.
 std::string FileVersion(const std::string& path);
+
+// The version in a file's first what(1) mark, "@(#)name version": its last
+// word. Empty when there is none.
+std::string VersionMark(const std::string& path);
 
 }  // namespace idcard
 

@@ -1,8 +1,6 @@
 // POSIX side of the module layer.
 #include <dlfcn.h>
 
-#include <fstream>
-#include <iterator>
 #include <utility>
 
 #include "module.h"
@@ -43,15 +41,7 @@ std::vector<std::string> MissingDependencies(const std::string&) {
 }
 
 std::string FileVersion(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    // "@(#)recogn 1.0.0": the version is the last word before the NUL.
-    auto mark = bytes.find("@(#)");
-    if (mark == std::string::npos) return "";
-    auto end = bytes.find('\0', mark);
-    std::string text = bytes.substr(mark + 4, end == std::string::npos ? std::string::npos : end - mark - 4);
-    auto space = text.rfind(' ');
-    return space == std::string::npos ? text : text.substr(space + 1);
+    return VersionMark(path);
 }
 
 }  // namespace idcard

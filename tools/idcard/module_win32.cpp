@@ -14,22 +14,6 @@
 namespace idcard {
 namespace {
 
-// "The specified module could not be found. (error 126)", in the
-// system's language.
-std::string SystemMessage(DWORD code) {
-    wchar_t* text = nullptr;
-    DWORD n = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
-                                 FORMAT_MESSAGE_IGNORE_INSERTS,
-                             nullptr, code, 0, reinterpret_cast<LPWSTR>(&text), 0, nullptr);
-    std::wstring message = n && text ? std::wstring(text, n) : std::wstring();
-    if (text) LocalFree(text);
-    while (!message.empty() && (message.back() == L'\r' || message.back() == L'\n' || message.back() == L' ')) {
-        message.pop_back();
-    }
-    std::string number = "error " + std::to_string(code);
-    return message.empty() ? number : Narrow(message, CP_UTF8) + " (" + number + ")";
-}
-
 // Little-endian reads of a PE file that may be cut short or malformed.
 class Bytes {
 public:
@@ -151,7 +135,7 @@ std::string FileVersion(const std::string& path) {
     std::wstring file = WidePath(path);
     DWORD ignored = 0;
     DWORD size = GetFileVersionInfoSizeW(file.c_str(), &ignored);
-    if (size == 0) return "";
+    if (size == 0) return VersionMark(path);
     std::string data(size, '\0');
     if (!GetFileVersionInfoW(file.c_str(), 0, size, data.data())) return "";
     VS_FIXEDFILEINFO* info = nullptr;
