@@ -239,15 +239,34 @@ TEST_F(ToolTest, WatchStopsCleanlyOnCtrlC) {
     EXPECT_NE(log.find("Stop IdCard read!"), std::string::npos) << log;
 }
 
-// The tool in a folder of its own beside copies of the libraries, as a
-// host's machine has them; its log is el.log beside el.
-struct StagedTool {
-    explicit StagedTool(const support::StageOptions& options) : stage(options) {
+// Where a test runs the tool: in bin/, its log a file of the test's
+// (EL_LOG); or staged, in a folder of its own beside copies of the
+// libraries (with or without the SDK, or a variant of it) as a host's
+// machine has them, its log el.log beside el.
+class ToolPlace {
+public:
+    ToolPlace(bool staged, bool withSdk, const char* sdkVariant, const std::string& testLog)
+        : m_testLog(testLog) {
+        if (!staged) return;
+        support::StageOptions options;
+        options.withSdk = withSdk;
+        options.sdkVariant = sdkVariant;
+        m_stage.emplace(options);
         std::filesystem::copy_file(std::filesystem::u8path(InBin(ToolName())), std::filesystem::u8path(tool()));
     }
-    std::string tool() const { return stage.File(ToolName()); }
-    std::string log() const { return stage.File("el.log"); }
-    Stage stage;
+    std::string tool() const { return m_stage ? m_stage->File(ToolName()) : InBin(ToolName()); }
+    std::string recogn() const {
+        return m_stage ? m_stage->recognPath() : InBin(support::LibraryFileName("recogn"));
+    }
+    std::string log() const { return m_stage ? m_stage->File("el.log") : m_testLog; }
+    // EL_LOG for the run: none when staged.
+    std::optional<std::string> logEnv() const {
+        return m_stage ? std::nullopt : std::optional<std::string>(support::ToAnsi(m_testLog));
+    }
+
+private:
+    std::string m_testLog;
+    std::optional<Stage> m_stage;
 };
 
 // A failure: where the tool runs, how, and what it must say.
@@ -270,31 +289,19 @@ class FailureTest : public ToolTest, public ::testing::WithParamInterface<Failur
 
 TEST_P(FailureTest, ExitStatusAndOneSentenceNamingTheCauseAndTheLog) {
     const FailureCase& c = GetParam();
-    std::optional<StagedTool> staged;
-    std::string tool = InBin(ToolName());
-    std::string log = LogPath();
-    std::optional<std::string> logEnv = support::ToAnsi(log);
-    if (c.staged) {
-        support::StageOptions options;
-        options.withSdk = c.withSdk;
-        options.sdkVariant = c.sdkVariant;
-        staged.emplace(options);
-        tool = staged->tool();
-        log = staged->log();
-        logEnv.reset();  // without EL_LOG, the log is el.log beside el
-    }
+    ToolPlace place(c.staged, c.withSdk, c.sdkVariant, LogPath());
     std::optional<std::string> scenario;
     if (*c.scenario) scenario = support::ToAnsi(ScenarioPath(c.scenario));
     support::ScopedEnv scenarioVar("TERMB_SIM_SCENARIO", scenario);
-    support::ScopedEnv logVar("EL_LOG", logEnv);
-    Outcome run = tool_test::RunProgram(tool, c.args);
+    support::ScopedEnv logVar("EL_LOG", place.logEnv());
+    Outcome run = tool_test::RunProgram(place.tool(), c.args);
 
     EXPECT_EQ(run.status, c.status) << run.err;
     EXPECT_EQ(run.out, "");
     ASSERT_EQ(Lines(run.err).size(), 1u) << run.err;
     EXPECT_EQ(run.err.rfind("idcard: ", 0), 0u) << run.err;
     for (const std::string& part : c.saying) EXPECT_NE(run.err.find(part), std::string::npos) << part << " in " << run.err;
-    EXPECT_NE(run.err.find("(log: " + log), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("(log: " + place.log()), std::string::npos) << run.err;
 }
 
 const char* const kSdkFile = support::kWindows ? "termb.dll" : "libtermb.so";
@@ -419,25 +426,11 @@ class DoctorTest : public ToolTest, public ::testing::WithParamInterface<DoctorC
 
 TEST_P(DoctorTest, EveryStepAndTheVerdict) {
     const DoctorCase& c = GetParam();
-    std::optional<StagedTool> staged;
-    std::string tool = InBin(ToolName());
-    std::string recogn = InBin(support::LibraryFileName("recogn"));
-    std::string log = LogPath();
-    std::optional<std::string> logEnv = support::ToAnsi(log);
-    if (c.staged) {
-        support::StageOptions options;
-        options.withSdk = c.withSdk;
-        options.sdkVariant = c.sdkVariant;
-        staged.emplace(options);
-        tool = staged->tool();
-        recogn = staged->stage.recognPath();
-        log = staged->log();
-        logEnv.reset();
-    }
+    ToolPlace place(c.staged, c.withSdk, c.sdkVariant, LogPath());
     support::ScopedEnv scenarioVar("TERMB_SIM_SCENARIO", support::ToAnsi(ScenarioPath(c.scenario)));
-    support::ScopedEnv logVar("EL_LOG", logEnv);
+    support::ScopedEnv logVar("EL_LOG", place.logEnv());
 
-    Outcome run = tool_test::RunProgram(tool, {"doctor", "--json"});
+    Outcome run = tool_test::RunProgram(place.tool(), {"doctor", "--json"});
     ASSERT_EQ(run.status, c.status) << run.out << run.err;
     EXPECT_EQ(run.err, "");
     json report = json::parse(run.out);
@@ -452,9 +445,9 @@ TEST_P(DoctorTest, EveryStepAndTheVerdict) {
         std::string text = report[c.failing]["text"];
         for (const std::string& part : c.saying) EXPECT_NE(text.find(part), std::string::npos) << part << " in " << text;
     }
-    EXPECT_EQ(report["library"]["file"], recogn);
+    EXPECT_EQ(report["library"]["file"], place.recogn());
     EXPECT_EQ(report["library"]["version"], IDCARD_EXPECTED_VERSION);
-    EXPECT_EQ(report["log"]["file"], log);
+    EXPECT_EQ(report["log"]["file"], place.log());
     EXPECT_EQ(report["log"]["writable"], true);
     EXPECT_EQ(report["code_page"]["is_936"], support::kWindows) << "the tests run Wine in code page 936";
     if (c.status == 0) {
@@ -463,7 +456,7 @@ TEST_P(DoctorTest, EveryStepAndTheVerdict) {
     }
 
     // The text: a line per step, and the verdict last.
-    run = tool_test::RunProgram(tool, {"doctor"});
+    run = tool_test::RunProgram(place.tool(), {"doctor"});
     EXPECT_EQ(run.status, c.status);
     auto lines = Lines(run.out);
     ASSERT_EQ(lines.size(), 10u) << run.out;
