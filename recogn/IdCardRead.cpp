@@ -1,7 +1,8 @@
 // The card read: authentication gate, reset, Read_Content, photo, card type,
 // then every field the card's type carries, driven by one table.
-#include <cstring>
+#include <cstddef>
 #include <mutex>
+#include <utility>
 
 #include "IdCardReader.h"
 #include "el/el_api.h"
@@ -13,7 +14,7 @@ constexpr int kTextBufferSize = static_cast<int>(CardText::kGetterBytes);
 // Which card types carry a field.
 enum class CardTypes { All, Type1, Types1And3, Type2, Type3 };
 
-bool Carries(CardTypes types, int cardType) {
+constexpr bool Carries(CardTypes types, int cardType) {
     switch (types) {
     case CardTypes::All: return true;
     case CardTypes::Type1: return cardType == 1;
@@ -46,7 +47,7 @@ constexpr FieldGetter Number(TermbIntFn IdCardReader::*getter, int IdCardInfo::*
 }
 
 // In the order the SDK is asked, after the card type.
-const FieldGetter kFieldGetters[] = {
+constexpr FieldGetter kFieldGetters[] = {
     {nullptr, &IdCardReader::m_pFunGetSAMID, nullptr, &IdCardInfo::strSAMID, nullptr, CardTypes::All},
     Text(&IdCardReader::m_pFunGetName, &IdCardInfo::strName),
     Text(&IdCardReader::m_pFunGetSex, &IdCardInfo::strSex),
@@ -68,6 +69,34 @@ const FieldGetter kFieldGetters[] = {
     Number(&IdCardReader::m_pFunGetVisaTimes, &IdCardInfo::nVisaTimes, CardTypes::Type3),
 };
 
+// Fills field i of the table if the card's type carries it. The getter
+// writes a text straight into the record's zeroed buffer.
+template <std::size_t i>
+void Fill(IdCardReader& r) {
+    constexpr FieldGetter field = kFieldGetters[i];
+    IdCardInfo& card = r.m_idCard;
+    if (!Carries(field.types, card.nCardType)) return;
+    if constexpr (field.number != nullptr) {
+        card.*field.numberField = (r.*field.number)();
+    } else {
+        CardText& text = card.*field.textField;
+        if constexpr (field.text != nullptr) {
+            (r.*field.text)(text.Buffer(), kTextBufferSize);
+        } else {
+            (r.*field.bufferOnly)(text.Buffer());
+        }
+        text.RoundTrip();
+    }
+}
+
+// The table expanded at compile time: no loop and no test of which getter
+// column is set at run time; each getter is called from a place of its own,
+// as a host calling the SDK by hand would.
+template <std::size_t... i>
+void FillAll(IdCardReader& r, std::index_sequence<i...>) {
+    (Fill<i>(r), ...);
+}
+
 }  // namespace
 
 int IdCardReader::IdCardRead() {
@@ -87,21 +116,7 @@ int IdCardReader::IdCardRead() {
     }
     m_idCard.nCardType = m_pFunGetCardType();
 
-    for (const FieldGetter& field : kFieldGetters) {
-        if (!Carries(field.types, m_idCard.nCardType)) continue;
-        if (field.number) {
-            m_idCard.*field.numberField = (this->*field.number)();
-            continue;
-        }
-        // The getter writes straight into the record's zeroed buffer.
-        CardText& text = m_idCard.*field.textField;
-        if (field.text) {
-            (this->*field.text)(text.Buffer(), kTextBufferSize);
-        } else {
-            (this->*field.bufferOnly)(text.Buffer());
-        }
-        text.RoundTrip();
-    }
+    FillAll(*this, std::make_index_sequence<std::size(kFieldGetters)>());
     elWriteInfo(EL_INFO, "(%s) %s", "IdCardReader::IdCardRead", "Read Card Info Success!");
     return 0;
 }

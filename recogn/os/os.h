@@ -99,12 +99,13 @@ long long FileSize(std::FILE* file);
 // through UTF-16 with the thread's ANSI code page, elsewhere unchanged.
 // text is NUL-terminated, in a buffer of kAnsiRoundTripGrowth times its
 // length plus one bytes, and is rewritten in place.
-void AnsiRoundTrip(char* text, std::size_t capacity);
 // How much longer the round trip can make a text: a byte gives at most one
 // UTF-16 unit, which gives at most three bytes back (in UTF-8).
 #ifdef _WIN32
+void AnsiRoundTrip(char* text, std::size_t capacity);
 constexpr std::size_t kAnsiRoundTripGrowth = 3;
 #else
+inline void AnsiRoundTrip(char*, std::size_t) {}
 constexpr std::size_t kAnsiRoundTripGrowth = 1;
 #endif
 

@@ -153,6 +153,4 @@ long long FileSize(std::FILE* file) {
     return static_cast<long long>(st.st_size);
 }
 
-void AnsiRoundTrip(char*, std::size_t) {}
-
 }  // namespace os
