@@ -1,6 +1,6 @@
 { Reads the card on the reader and prints every field of its table, the
   photo's size and the fingerprint data's length.
-    fpc readcard.dpr        (Delphi: dcc32 readcard.dpr, a 32-bit program)
+    fpc -Fl<lib folder> readcard.dpr   (Delphi: dcc32 readcard.dpr, a 32-bit program)
   with recogn.pas beside it. Exit status: 0 read, 1 no card, 2 library not
   initialised. }
 program readcard;
