@@ -217,6 +217,17 @@ namespace Recogn
 
         bool m_detecting;
 
+        static IdCardReader()
+        {
+            // A reader left open at exit: stop detection before the runtime goes, which would
+            // otherwise wait for the detection thread (Mono hangs there) or vanish under it.
+            // Not when a handler itself ends the process: its thread is the one to wait for.
+            AppDomain.CurrentDomain.ProcessExit += (sender, e) => {
+                IdCardReader reader = s_open;
+                if (reader != null && !t_inCallback) reader.Dispose();
+            };
+        }
+
         /// <summary>Initialises the library: loads the SDK beside it and opens the reader's port.</summary>
         /// <exception cref="RecognException">the library could not be initialised.</exception>
         public IdCardReader()
