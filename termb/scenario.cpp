@@ -195,6 +195,9 @@ Scenario parse(const json& j) {
             std::string port = asString(value, key);
             if (port != "ok" && port != "fail") fail(key, "expected \"ok\" or \"fail\"");
             s.portFails = port == "fail";
+        } else if (key == "leavesOldFiles") {
+            if (!value.is_boolean()) fail(key, "expected true or false");
+            s.leavesOldFiles = value.get<bool>();
         } else if (key == "results") {
             s.results = parseEntryInts(value, key, std::numeric_limits<int>::min());
         } else if (key == "delays") {

@@ -50,6 +50,9 @@ struct Scenario {
     std::string samId;
     std::string tempDir;  // UTF-8; empty: a folder of the simulator's own
     bool portFails = false;
+    // Read_Content leaves the FP.DAT and zp.bmp of earlier reads in place
+    // (a card without either then finds the earlier card's there).
+    bool leavesOldFiles = false;
     std::vector<std::pair<Entry, int>> results;
     std::vector<std::pair<Entry, int>> delays;
 };

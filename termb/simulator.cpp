@@ -201,7 +201,7 @@ int Simulator::authenticate() {
 
 int Simulator::read() {
     if (!portOpen()) return -1;
-    removeOutputs();
+    if (!m_scenario.leavesOldFiles) removeOutputs();
     m_cardRead.reset();
     PlacementId id{};
     auto card = cardOnReader(id);

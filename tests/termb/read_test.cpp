@@ -118,6 +118,28 @@ TEST_F(Read, FingerprintFileFollowsTheCard) {
     EXPECT_FALSE(exists(fp)) << "card 1 has no fingerprint";
 }
 
+TEST_F(Read, LeavesOldFilesKeepsTheEarlierCardsFiles) {
+    // As a real SDK may: card 1 has no fingerprint, card 2 no photo, and
+    // each finds the file of the card read before it.
+    load(threeCards("0, \"leavesOldFiles\": true"));
+    open();
+    const std::string fp = t.tempDir() + "FP.DAT";
+    const std::string zp = t.tempDir() + "zp.bmp";
+    ASSERT_EQ(1, t.Read_Content(2));
+    ASSERT_EQ(1, t.GetBmpPhotoExt());
+    const auto fingerprint = readBytes(fp);
+    const auto photo = readBytes(zp);
+    ASSERT_TRUE(fingerprint && photo);
+    ASSERT_EQ(0, t.simPlaceCard(1));
+    ASSERT_EQ(1, t.Read_Content(2));
+    EXPECT_EQ(fingerprint, readBytes(fp));
+    ASSERT_EQ(0, t.simPlaceCard(2));
+    ASSERT_EQ(1, t.Read_Content(2));
+    EXPECT_EQ(0, t.GetBmpPhotoExt());
+    EXPECT_EQ(photo, readBytes(zp));
+    EXPECT_EQ(512u, readBytes(fp)->size()) << "a card's own file is still written";
+}
+
 struct Bmp {
     std::uint32_t fileSize, offset, width, height, planes, bits, compression;
 };
