@@ -20,12 +20,22 @@ using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
 bool IdCardReader::SdkFilePath(const char* name, char* path) {
     char dir[kTempDirBufferSize] = {0};
     m_pFunGetTempDir(dir, kTempDirBufferSize);
-    dir[kTempDirBufferSize - 1] = '\0';  // a directory text without NUL ends here
+    // A text that fills the buffer (no NUL before its last byte) was cut to
+    // fit, and what is left of it names another folder.
+    const bool cut = std::memchr(dir, '\0', kTempDirBufferSize - 1) == nullptr;
+    dir[kTempDirBufferSize - 1] = '\0';
     // The SDK's directory text carries its own trailing separator.
     int n = std::snprintf(path, os::kMaxPath, "%s%s", dir, name);
     // An empty text names no folder: the bare name would be looked up in
     // the host's current folder, whose files are not the card's.
-    return dir[0] != '\0' && n >= 0 && static_cast<std::size_t>(n) < os::kMaxPath;
+    return !cut && dir[0] != '\0' && n >= 0 && static_cast<std::size_t>(n) < os::kMaxPath;
+}
+
+bool IdCardReader::WrittenByThisRead(os::FileTime lastWrite) const {
+    // File times are coarse (and under Wine taken from another clock than
+    // the read's start): a file stamped up to a second before the start is
+    // still this read's.
+    return !m_readStart || lastWrite >= *m_readStart - os::kFileTicksPerSecond;
 }
 
 int IdCardReader::IdCardGetPhoto() {
@@ -35,8 +45,19 @@ int IdCardReader::IdCardGetPhoto() {
         // The SDK is not safe for concurrent use, and a read by the detection
         // thread rewrites the file: hold the lock from GetTempDir to the load.
         std::lock_guard<os::RecursiveLock> guard(m_cs);
-        if (!SdkFilePath("zp.bmp", path) || !os::PathExists(path)) {
+        const bool named = SdkFilePath("zp.bmp", path);
+        if (named && m_bPhotoFailed) {
+            elWriteInfo(EL_ERROR, "(%s)id card read has no photo! %s", "IdCardReader::IdCardGetPhoto", path);
+            return 0;
+        }
+        os::FileTime written = 0;
+        if (!named || !os::PathExists(path, &written)) {
             elWriteInfo(EL_ERROR, "(%s)id card image not exist! %s", "IdCardReader::IdCardGetPhoto", path);
+            return 0;
+        }
+        if (!WrittenByThisRead(written)) {
+            elWriteInfo(EL_ERROR, "(%s)id card image older than the card read! %s", "IdCardReader::IdCardGetPhoto",
+                        path);
             return 0;
         }
         image = elLoadImage(path, 0);
@@ -54,8 +75,13 @@ int IdCardReader::GetFPData(void* buf, int* len) {
     *len = -1;
     char path[os::kMaxPath] = {0};
     std::lock_guard<os::RecursiveLock> guard(m_cs);
-    if (!SdkFilePath("FP.DAT", path) || !os::PathExists(path)) {
+    os::FileTime written = 0;
+    if (!SdkFilePath("FP.DAT", path) || !os::PathExists(path, &written)) {
         elWriteInfo(EL_ERROR, "(%s)id card FP data not exist! %s", "IdCardReader::GetFPData", path);
+        return -1;
+    }
+    if (!WrittenByThisRead(written)) {
+        elWriteInfo(EL_ERROR, "(%s)id card FP data older than the card read! %s", "IdCardReader::GetFPData", path);
         return -1;
     }
     FilePtr file(os::OpenFileForRead(path));
@@ -70,9 +96,19 @@ int IdCardReader::GetFPData(void* buf, int* len) {
         elWriteInfo(EL_ERROR, "(%s)Open FP data failed! %s", "IdCardReader::GetFPData", path);
         return -1;
     }
-    *len = static_cast<int>(size);
-    if (buf) {
-        std::fread(buf, 1, static_cast<std::size_t>(size), file.get());
+    if (!buf) {
+        m_nFPSizeReported = static_cast<int>(size);
+        *len = static_cast<int>(size);
+        return *len;
     }
+    // The host's buffer holds what its size query was told: a file that has
+    // grown since would overrun it.
+    if (m_nFPSizeReported && size > *m_nFPSizeReported) {
+        elWriteInfo(EL_ERROR, "(%s)id card FP data larger than the size reported! %s", "IdCardReader::GetFPData",
+                    path);
+        return -1;
+    }
+    // A file that has shrunk gives fewer bytes: the count is what was copied.
+    *len = static_cast<int>(std::fread(buf, 1, static_cast<std::size_t>(size), file.get()));
     return *len;
 }

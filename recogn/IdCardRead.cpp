@@ -105,6 +105,11 @@ int IdCardReader::IdCardRead() {
         return -1;
     }
     m_idCard.Reset();
+    // The files the SDK writes from here on are this card's; stamped on the
+    // file system's own clock, so no file access is needed now.
+    m_readStart = os::FileClockNow();
+    m_bPhotoFailed = false;
+    m_nFPSizeReported.reset();
 
     int content = m_pFunRead_Content(2);
     if (content != 1 && content != 2 && content != 3) {
@@ -113,6 +118,7 @@ int IdCardReader::IdCardRead() {
     }
     if (m_pFunGetBmpPhotoExt() != 1) {
         elWriteInfo(EL_ERROR, "(%s) %s", "IdCardReader::IdCardRead", "Read ID Card Photo Failed!");
+        m_bPhotoFailed = true;  // a zp.bmp there is an earlier card's
     }
     m_idCard.nCardType = m_pFunGetCardType();
 

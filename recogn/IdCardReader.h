@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <mutex>
+#include <optional>
 
 #include "IdCardInfo.h"
 #include "os/os.h"
@@ -86,6 +87,15 @@ public:
 
     IdCardInfo m_idCard;
 
+    // What the photo and fingerprint calls know of the read of the card in
+    // the record, all set anew when a read passes the authentication gate:
+    // when it began (on the file system's clock; none before the first read
+    // since Init), whether its photo step failed, and the fingerprint size
+    // last reported to a size query since then.
+    std::optional<os::FileTime> m_readStart;
+    bool m_bPhotoFailed = false;
+    std::optional<int> m_nFPSizeReported;
+
 private:
     static unsigned ThreadFuncIdCard(void* param);
     // Called first thing on the detection thread; from then on
@@ -99,6 +109,9 @@ private:
     // Builds "<temp dir><name>" into path (kMaxPath bytes); false when the
     // result would not fit. Call with m_cs held.
     bool SdkFilePath(const char* name, char* path);
+    // False for a file last written before the read of the card in the
+    // record began; true when there is no read to compare with.
+    bool WrittenByThisRead(os::FileTime lastWrite) const;
 
     os::StopSignal m_stopSignal;
     // Held by StartIdCard and StopIdCard (so also Deinit) from their check

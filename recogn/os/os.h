@@ -11,8 +11,13 @@
 
 namespace os {
 
-// Size of path buffers (MAX_PATH on Windows).
+// Size of path buffers: MAX_PATH on Windows, the system's own limit
+// elsewhere (a Linux install path may well pass 260 bytes).
+#ifdef _WIN32
 constexpr std::size_t kMaxPath = 260;
+#else
+constexpr std::size_t kMaxPath = 4096;  // PATH_MAX
+#endif
 
 // The file name of the vendor SDK and the directory separator.
 extern const char* const kSdkFileName;
@@ -85,8 +90,18 @@ private:
     std::unique_ptr<Impl> m_impl;
 };
 
-// True when something (file or folder) exists at path.
-bool PathExists(const char* path);
+// A moment on the clock the file system stamps files with: 100 ns ticks
+// since 1601 on Windows (FILETIME), nanoseconds since 1970 elsewhere.
+using FileTime = long long;
+extern const FileTime kFileTicksPerSecond;
+
+// Now, on that clock: GetSystemTimeAsFileTime on Windows, the coarse
+// real-time clock on Linux (the one file times are taken from).
+FileTime FileClockNow();
+
+// True when something (file or folder) exists at path; its last write time
+// then goes to *lastWrite when that is not null.
+bool PathExists(const char* path, FileTime* lastWrite = nullptr);
 
 // Opens a regular file for binary reading; null for anything else.
 std::FILE* OpenFileForRead(const char* path);

@@ -5,6 +5,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <climits>
+#include <ctime>
+
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
@@ -125,9 +128,28 @@ bool StopSignal::WaitFor(unsigned ms) {
     return m_impl->cond.wait_for(lock, std::chrono::milliseconds(ms), [this] { return m_impl->set; });
 }
 
-bool PathExists(const char* path) {
+static_assert(kMaxPath == PATH_MAX, "path buffers hold the system's longest path");
+
+const FileTime kFileTicksPerSecond = 1000000000;
+
+FileTime FileClockNow() {
+#ifdef CLOCK_REALTIME_COARSE
+    const clockid_t clock = CLOCK_REALTIME_COARSE;
+#else
+    const clockid_t clock = CLOCK_REALTIME;
+#endif
+    struct timespec now{};
+    clock_gettime(clock, &now);
+    return static_cast<FileTime>(now.tv_sec) * kFileTicksPerSecond + now.tv_nsec;
+}
+
+bool PathExists(const char* path, FileTime* lastWrite) {
     struct stat st{};
-    return stat(path, &st) == 0;
+    if (stat(path, &st) != 0) return false;
+    if (lastWrite) {
+        *lastWrite = static_cast<FileTime>(st.st_mtim.tv_sec) * kFileTicksPerSecond + st.st_mtim.tv_nsec;
+    }
+    return true;
 }
 
 std::FILE* OpenFileForRead(const char* path) {

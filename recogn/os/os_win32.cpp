@@ -148,8 +148,25 @@ bool StopSignal::WaitFor(unsigned ms) {
     return set;
 }
 
-bool PathExists(const char* path) {
-    return GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES;
+const FileTime kFileTicksPerSecond = 10000000;
+
+namespace {
+FileTime Ticks(const FILETIME& t) {
+    return static_cast<FileTime>((static_cast<unsigned long long>(t.dwHighDateTime) << 32) | t.dwLowDateTime);
+}
+}  // namespace
+
+FileTime FileClockNow() {
+    FILETIME now;
+    GetSystemTimeAsFileTime(&now);
+    return Ticks(now);
+}
+
+bool PathExists(const char* path, FileTime* lastWrite) {
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (!GetFileAttributesExA(path, GetFileExInfoStandard, &data)) return false;
+    if (lastWrite) *lastWrite = Ticks(data.ftLastWriteTime);
+    return true;
 }
 
 std::FILE* OpenFileForRead(const char* path) {

@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <utility>
+#include <vector>
 
 #include "fault_fixture.h"
 
@@ -162,13 +164,19 @@ TEST_F(CardFilesTest, FingerprintPastTwoGibibytesIsRefused) {
 #ifndef _WIN32
 // A named pipe blocks whoever opens it for reading until a writer comes; a
 // device never ends. Neither is a file the SDK wrote: both are refused at
-// once, and the lock is free afterwards.
+// once, and the lock is free afterwards. (The device was last written long
+// before the card was read, which is enough to refuse it.)
 TEST_F(CardFilesTest, PipesAndDevicesAreRefusedWithoutBlocking) {
     struct Case {
         const char* name;
         bool pipe;  // else a link to /dev/zero
+        Lines lines;
     };
-    for (Case c : {Case{"pipe", true}, Case{"device", false}}) {
+    const Case cases[] = {
+        {"pipe", true, {LoadFailed(), FpOpenFailed()}},
+        {"device", false, {kPhotoOlderAt + LoggedPath("zp.bmp"), kFpOlderAt + LoggedPath("FP.DAT")}},
+    };
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         for (const char* file : {"zp.bmp", "FP.DAT"}) {
             std::string path = SdkFile(file);
@@ -191,12 +199,173 @@ TEST_F(CardFilesTest, PipesAndDevicesAreRefusedWithoutBlocking) {
                       int len = 0;
                       return api->GetIdcardFPData(nullptr, &len);
                   }, 3s, release), -1);
-        EXPECT_EQ(log->Entries(), (Lines{LoadFailed(), FpOpenFailed()}));
+        EXPECT_EQ(log->Entries(), c.lines);
         EXPECT_EQ(WithDeadline([this] { return api->GetIdCardData(8, nullptr); }, 3s), 19);
         Remove("zp.bmp");
         Remove("FP.DAT");
     }
 }
 #endif
+
+
+TEST_F(CardFilesTest, FingerprintThatChangesBetweenQueryAndCopy) {
+    // The host's buffer holds what the size query said; the copy writes no
+    // more, and says how much it did write.
+    struct Case {
+        const char* name;
+        std::size_t queried, copied;
+        int result;
+    };
+    const Case cases[] = {
+        {"grown", 1024, 5120, -1},
+        {"shrunk", 1024, 100, 100},
+        {"unchanged", 1024, 1024, 1024},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        support::WriteFile(SdkFile("FP.DAT"), std::string(c.queried, 'q'));
+        int len = 0;
+        ASSERT_EQ(api->GetIdcardFPData(nullptr, &len), static_cast<int>(c.queried));
+        const std::string now(c.copied, 'c');
+        support::WriteFile(SdkFile("FP.DAT"), now);
+        log->Clear();
+        // A heap block of exactly the size told, as a host allocates it.
+        std::vector<char> buf(c.queried, '\x5A');
+        len = 0;
+        EXPECT_EQ(api->GetIdcardFPData(buf.data(), &len), c.result);
+        EXPECT_EQ(len, c.result);
+        if (c.result < 0) {
+            EXPECT_EQ(log->Entries(), Lines{kFpGrownAt + LoggedPath("FP.DAT")});
+            EXPECT_EQ(buf, std::vector<char>(c.queried, '\x5A')) << "nothing copied";
+        } else {
+            EXPECT_EQ(log->Entries(), Lines{});
+            EXPECT_EQ(std::string(buf.data(), static_cast<std::size_t>(c.result)), now);
+        }
+    }
+    // A read that fails at the gate keeps the card, and what its query
+    // said; a new read forgets it.
+    support::WriteFile(SdkFile("FP.DAT"), std::string(100, 'q'));
+    int len = 0;
+    ASSERT_EQ(api->GetIdcardFPData(nullptr, &len), 100);
+    ASSERT_EQ(api->ReadIdCard(), -1);  // the same card still lies there
+    support::WriteFile(SdkFile("FP.DAT"), std::string(1024, 'c'));
+    std::vector<char> buf(1024);
+    EXPECT_EQ(api->GetIdcardFPData(buf.data(), &len), -1);
+    ASSERT_EQ(sim->PlaceCard(0), 0);
+    ASSERT_EQ(api->ReadIdCard(), 0);
+    EXPECT_EQ(api->GetIdcardFPData(buf.data(), &len), 1024) << "the new read's own file";
+}
+
+// Files in the SDK's folder that the read of the card in the record did not
+// write: the SDK leaves earlier cards' files in place, a photo step fails,
+// or a read fails after the gate.
+class OldFilesTest : public FaultTest {
+protected:
+    void SetUp() override {
+        FaultTest::SetUp();
+        if (HasFatalFailure()) return;
+        // Card 0 has both files, card 1 neither, card 2 a larger fingerprint.
+        ASSERT_EQ(api->DeinitIdCard(), 0);
+        ASSERT_EQ(sim->LoadScenario(R"({"leavesOldFiles": true, "reader": null, "cards": [
+            {"type": 1, "name": "甲", "idNum": "110105199003070025", "fingerprint": 1024},
+            {"type": 1, "name": "乙", "idNum": "110105199003070041", "fingerprint": false, "photo": false},
+            {"type": 1, "name": "丙", "idNum": "110105199003070068", "fingerprint": 2048}]})"), 0);
+        tempDir = ClearSdkFiles();
+        InitQuietly();
+    }
+    void TearDown() override {
+        ClearSdkFiles();
+        FaultTest::TearDown();
+    }
+    void Read(int card, int expected = 0) {
+        ASSERT_EQ(sim->PlaceCard(card), 0);
+        ASSERT_EQ(api->ReadIdCard(), expected);
+    }
+    // The files as if written ten seconds ago.
+    void AgeFiles() {
+        for (const char* name : {"zp.bmp", "FP.DAT"}) {
+            const fs::path p = fs::u8path(SdkFile(name));
+            fs::last_write_time(p, fs::last_write_time(p) - 10s);
+        }
+    }
+    // The photo's width (0 when none) and the fingerprint size.
+    std::pair<int, int> Files() {
+        int width = 0, height = 0;
+        const int photo = api->GetIdCardPhoto();
+        if (photo && !BitmapSize(photo, width, height)) width = -1;
+        if (photo) FreeBitmap(photo);
+        int len = 0;
+        const int size = api->GetIdcardFPData(nullptr, &len);
+        EXPECT_EQ(len, size);
+        return {width, size};
+    }
+};
+
+TEST_F(OldFilesTest, FilesNotWrittenByTheReadAreNotTheCards) {
+    const std::string zp = LoggedPath("zp.bmp"), fp = LoggedPath("FP.DAT");
+    struct Case {
+        const char* name;
+        std::function<void()> after;  // what follows card 0's read and the files' ageing
+        std::pair<int, int> files;
+        Lines lines;
+    };
+    const Case cases[] = {
+        // The first case of the report: a card without either file after
+        // one with both.
+        {"card_without_files", [this] { Read(1); },
+         {0, -1}, {kPhotoFailed, kReadOk, kPhotoNotReadAt + zp, kFpOlderAt + fp}},
+        // The SDK says it wrote the photo but left the old one.
+        {"photo_step_reports_success", [this] {
+             SetResult("GetBmpPhotoExt", 1);
+             Read(0);
+         },
+         {0, 1024}, {kReadOk, kPhotoOlderAt + zp}},
+        {"photo_step_fails", [this] {
+             SetResult("GetBmpPhotoExt", 0);
+             Read(2);
+         },
+         {0, 2048}, {kPhotoFailed, kReadOk, kPhotoNotReadAt + zp}},
+        // The record is empty, the files are from before the failed read.
+        {"read_fails_after_the_gate", [this] {
+             SetResult("Read_Content", 0);
+             Read(2, -1);
+         },
+         {0, -1}, {kReadFailed, kPhotoOlderAt + zp, kFpOlderAt + fp}},
+        // Failing at the gate keeps the card read, and its files.
+        {"read_fails_at_the_gate", [this] { ASSERT_EQ(api->ReadIdCard(), -1); },
+         {0, -1}, {kAuthFailed, kPhotoOlderAt + zp, kFpOlderAt + fp}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        sim->ClearOverride(nullptr);
+        Read(0);
+        ASSERT_EQ(Files(), (std::pair<int, int>{102, 1024}));
+        AgeFiles();
+        log->Clear();
+        c.after();
+        EXPECT_EQ(Files(), c.files);
+        EXPECT_EQ(log->Entries(), c.lines);
+    }
+}
+
+TEST_F(OldFilesTest, BeforeTheFirstReadThereIsNothingToCompareWith) {
+    Read(0);
+    AgeFiles();
+    ASSERT_EQ(api->DeinitIdCard(), 0);
+    InitQuietly();
+    EXPECT_EQ(Files(), (std::pair<int, int>{102, 1024}));
+    EXPECT_EQ(log->Entries(), Lines{});
+}
+
+TEST_F(OldFilesTest, BackToBackReadsTakeTheirOwnFiles) {
+    // Files written during each read, however coarse the clocks, are its own.
+    for (int round = 0; round < 20; ++round) {
+        SCOPED_TRACE(round);
+        const int card = round % 2 == 0 ? 0 : 2;
+        Read(card);
+        EXPECT_EQ(Files(), (std::pair<int, int>{102, card == 0 ? 1024 : 2048}));
+    }
+    EXPECT_EQ(log->Matching("ERROR"), Lines{});
+}
 
 }  // namespace

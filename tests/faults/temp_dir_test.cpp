@@ -61,8 +61,52 @@ TEST_F(TempDirTest, TextsThatNameNoUsableFolder) {
         int len = 99;
         EXPECT_EQ(api->GetIdcardFPData(nullptr, &len), -1);
         EXPECT_EQ(len, -1);
-        EXPECT_EQ(log->Entries(), (Lines{"ERROR (IdCardReader::IdCardGetPhoto)id card image not exist! " + c.logged + "zp.bmp",
-                                         "ERROR (IdCardReader::GetFPData)id card FP data not exist! " + c.logged + "FP.DAT"}));
+        EXPECT_EQ(log->Entries(), (Lines{kPhotoMissingAt + c.logged + "zp.bmp", kFpMissingAt + c.logged + "FP.DAT"}));
+    }
+}
+
+TEST_F(TempDirTest, TextThatFillsTheBufferWasCut) {
+    // A folder whose text (separator included) has `length` bytes, holding
+    // both files of the card. Up to 126 bytes the text fits the 128-byte
+    // buffer with room to spare; at 127 it fills it, as does any text the
+    // SDK had to cut (127 bytes of a longer one, or 128 without a NUL), and
+    // then names another folder than the SDK's: the SDK's own may be this
+    // one plus "sdk/".
+    auto folderOf = [this](std::size_t length) {
+        const std::size_t base = support::ToAnsi(tempDir).size();
+        std::string dir = tempDir + std::string(length - base - 1, 'p') + support::Stage::Sep();
+        fs::create_directories(fs::u8path(dir));
+        for (const char* name : {"zp.bmp", "FP.DAT"}) support::WriteFile(dir + name, support::ReadFile(SdkFile(name)));
+        return support::ToAnsi(dir);
+    };
+    const std::string fits = folderOf(126);
+    SetText("GetTempDir", fits);
+    const int photo = api->GetIdCardPhoto();
+    EXPECT_NE(photo, 0);
+    if (photo) FreeBitmap(photo);
+    int len = 0;
+    EXPECT_GT(api->GetIdcardFPData(nullptr, &len), 0);
+    EXPECT_EQ(log->Entries(), Lines{});
+
+    const std::string full = folderOf(127);
+    struct Case {
+        const char* name;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"127_bytes", full},
+        {"128_bytes_without_nul", full + "s"},
+        {"longer", full + "sdk" + support::ToAnsi(support::Stage::Sep())},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetText("GetTempDir", c.text);
+        log->Clear();
+        EXPECT_EQ(api->GetIdCardPhoto(), 0);
+        len = 99;
+        EXPECT_EQ(api->GetIdcardFPData(nullptr, &len), -1);
+        EXPECT_EQ(len, -1);
+        EXPECT_EQ(log->Entries(), (Lines{kPhotoMissingAt + full + "zp.bmp", kFpMissingAt + full + "FP.DAT"}));
     }
 }
 

@@ -16,4 +16,13 @@ inline const std::string kDetected = "INFO (IdCardReader::ThreadFuncIdCard) dete
 inline const std::string kStopped = "INFO (IdCardReader::StopIdCard) Stop IdCard read!";
 inline const std::string kAlreadyStarted = "ERROR (IdCardReader::StartIdCard) idcard is already start";
 
+
+// Lines that end in the file's path: the text before it.
+inline const std::string kPhotoMissingAt = "ERROR (IdCardReader::IdCardGetPhoto)id card image not exist! ";
+inline const std::string kPhotoNotReadAt = "ERROR (IdCardReader::IdCardGetPhoto)id card read has no photo! ";
+inline const std::string kPhotoOlderAt = "ERROR (IdCardReader::IdCardGetPhoto)id card image older than the card read! ";
+inline const std::string kFpMissingAt = "ERROR (IdCardReader::GetFPData)id card FP data not exist! ";
+inline const std::string kFpOlderAt = "ERROR (IdCardReader::GetFPData)id card FP data older than the card read! ";
+inline const std::string kFpGrownAt = "ERROR (IdCardReader::GetFPData)id card FP data larger than the size reported! ";
+
 #endif
