@@ -1,6 +1,8 @@
 // Initialisation, de-initialisation and SDK binding, as a host sees them.
 #include <climits>
+#include <cstring>
 #include <filesystem>
+#include <vector>
 
 #include "host_fixture.h"
 
@@ -188,15 +190,20 @@ TEST_F(StagedTest, LibraryNameWithGbkTrailByteBackslash) {
     }
 }
 
-TEST_F(StagedTest, SdkPathTooLongFailsWithoutOverrun) {
-    // The library's own path fits in 260 bytes, the SDK's beside it not.
+// The longest path the system takes, NUL included: Windows' MAX_PATH; on
+// Linux PATH_MAX, so a library installed deep (past 260 bytes) still loads.
+constexpr std::size_t kPathLimit = support::kWindows ? 260 : PATH_MAX;
+
+TEST_F(StagedTest, InstallPathsUpToTheSystemsLimit) {
+    // The library's own path fits, the SDK's beside it not. (On Linux no
+    // file lies past the system's limit: only the longest path is tried.)
     const std::string shortName = support::kWindows ? "r.dll" : "r.so";
     const std::size_t sdkNameLength = support::LibraryFileName("termb").size();
     support::TempDir logDir;
-    for (std::size_t extra : {0u, 1u, 3u}) {
+    for (std::size_t extra : support::kWindows ? std::vector<std::size_t>{0, 1, 3} : std::vector<std::size_t>{}) {
         StageOptions options;
         options.recognName = shortName;
-        options.dirLength = 260 - 1 - sdkNameLength + extra;  // dir + sep + name + NUL = 260 + extra
+        options.dirLength = kPathLimit - 1 - sdkNameLength + extra;  // dir + sep + name + NUL = limit + extra
         SCOPED_TRACE(options.dirLength);
         Stage stage(options);
         support::LogCapture log(logDir.path() + Stage::Sep() + "test.log");  // a path that fits
@@ -205,15 +212,24 @@ TEST_F(StagedTest, SdkPathTooLongFailsWithoutOverrun) {
         EXPECT_EQ(host.api.InitIdCard(), -1);
         EXPECT_EQ(log.Entries(), Lines{"ERROR (IdCardReader::Init) sdk path too long"});
     }
-    // One byte shorter, and it loads.
-    StageOptions options;
-    options.recognName = shortName;
-    options.dirLength = 260 - 2 - sdkNameLength;
-    Stage stage(options);
-    support::LogCapture log(stage.File("test.log"));
-    Host host(stage);
-    EXPECT_EQ(host.api.InitIdCard(), 0);
-    EXPECT_EQ(host.api.DeinitIdCard(), 0);
+    // One byte shorter, and it loads. On Linux so do folders of 260 bytes and
+    // more, up to one whose simulated SDK can still look beside itself for
+    // its scenario file (the longer name), as it does before opening the port.
+    std::vector<std::size_t> lengths{support::kWindows ? kPathLimit - 2 - sdkNameLength
+                                                       : kPathLimit - 2 - std::strlen("termb-sim.json")};
+    if (!support::kWindows) lengths.push_back(260);
+    for (std::size_t length : lengths) {
+        SCOPED_TRACE(length);
+        StageOptions options;
+        options.recognName = shortName;
+        options.dirLength = length;
+        Stage stage(options);
+        support::LogCapture log(logDir.path() + Stage::Sep() + "test.log");
+        Host host(stage);
+        EXPECT_EQ(host.api.InitIdCard(), 0);
+        EXPECT_EQ(host.api.ReadIdCard(), 0);
+        EXPECT_EQ(host.api.DeinitIdCard(), 0);
+    }
 }
 
 }  // namespace
