@@ -104,6 +104,13 @@ std::string_view DecimalText(int n, char (&digits)[kDigits]) {
     return std::string_view(first, static_cast<std::size_t>(digits + kDigits - first));
 }
 
+bool IsAscii(std::string_view text) {
+    for (char c : text) {
+        if (static_cast<unsigned char>(c) >= 0x80) return false;
+    }
+    return true;
+}
+
 // The value text of a row, viewing the record, the row or digits; false
 // when it has none (an empty field). Nothing is copied or formatted twice:
 // hosts ask each field twice, for its size and then for its bytes.
@@ -115,6 +122,14 @@ bool ValueText(const FieldRow& row, const IdCardInfo& card, char (&digits)[kDigi
     case Kind::DatePart: {
         std::string_view date = card.*row.text;
         if (date.empty()) return false;
+        // A date that is not plain ASCII is no YYYYMMDD but a word, such as
+        // the "long term" of a card valid without end: a slice could end
+        // inside one of its characters. It comes whole at the year, and the
+        // month and day are empty, on every system.
+        if (!IsAscii(date)) {
+            value = row.sliceStart == 0 ? date : std::string_view();
+            return true;
+        }
         // Clipped to the field's length: a short date gives short parts.
         value = row.sliceStart < date.size() ? date.substr(row.sliceStart, row.sliceLength) : std::string_view();
         return true;

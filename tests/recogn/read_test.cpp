@@ -140,6 +140,10 @@ TEST_F(ReadTest, DatePartsAreClippedToTheField) {
         {"2", {"2", "", ""}},
         {"", {"<-1>", "<-1>", "<-1>"}},
         {"2020.01.31", {"2020", ".0", "1."}},
+        // Not plain ASCII (a long-term card's "长期", 4 bytes in GBK, 6 in
+        // UTF-8): whole at the year, never cut inside a character.
+        {support::ToAnsi("长期"), {support::ToAnsi("长期"), "", ""}},
+        {support::ToAnsi("2035年7月"), {support::ToAnsi("2035年7月"), "", ""}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.date);

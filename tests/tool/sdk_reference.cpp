@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 
 #include "host_lib.h"
@@ -52,6 +53,9 @@ std::optional<std::string> DatePart(const nlohmann::json& card, const char* key,
                                     std::size_t length) {
     auto date = Text(card, key);
     if (!date) return std::nullopt;
+    // A date that is not plain ASCII (长期, long term) comes whole at the year.
+    const bool ascii = std::all_of(date->begin(), date->end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    if (!ascii) return from == 0 ? *date : std::string();
     return from < date->size() ? date->substr(from, length) : std::string();
 }
 

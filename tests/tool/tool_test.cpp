@@ -169,6 +169,7 @@ TEST_P(CardTypeTest, JsonNamesEveryFieldAndTheFilesMatchWhatTheSdkWrote) {
     EXPECT_EQ(card["card_type"], c.type);
     EXPECT_EQ(card["table"], c.table);
     EXPECT_EQ(card["simulated"], true);
+    EXPECT_EQ(card["long_term"], false);
     ExpectFieldsInJson(card["fields"], c.type, expected);
 
     tool_test::SdkFiles sdk = tool_test::SdkFilesFor(scenarioText);
@@ -191,6 +192,26 @@ INSTANTIATE_TEST_SUITE_P(Scenarios, CardTypeTest,
                                            CardCase{"permanent-residence-card.json", 2, "B"},
                                            CardCase{"residence-permit.json", 3, "A"}),
                          [](const auto& info) { return "type" + std::to_string(info.param.type); });
+
+TEST_F(ToolTest, LongTermCardShowsItsExpiryWholeAndSaysSo) {
+    const std::string scenario = ScenarioPath("long-term-card.json");
+    Outcome text = Run(scenario, {"read"});
+    ASSERT_EQ(text.status, 0) << text.err;
+    auto lines = FieldLines(text.out);
+    EXPECT_EQ(lines[13].value, std::optional<std::string>("长期 (long-term)")) << text.out;
+    EXPECT_EQ(lines[14].value, std::nullopt);
+    EXPECT_EQ(lines[15].value, std::nullopt);
+    EXPECT_EQ(lines[10].value, std::optional<std::string>("2012")) << "an ASCII date is cut as before";
+
+    Outcome run = Run(scenario, {"read", "--json"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    json card = json::parse(run.out);
+    EXPECT_EQ(card["long_term"], true);
+    EXPECT_EQ(card["fields"]["valid_until_year"], "长期");
+    EXPECT_EQ(card["fields"]["valid_until_month"], "");
+    EXPECT_EQ(card["fields"]["valid_until_day"], "");
+    ExpectFieldsInJson(card["fields"], 1, tool_test::ExpectedFieldsOf(LoadJson(scenario)));
+}
 
 TEST_F(ToolTest, CardWithoutPhotoOrFingerprintIsStillRead) {
     std::string scenario = File("bare.json");

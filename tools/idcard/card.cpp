@@ -1,5 +1,6 @@
 #include "card.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "platform.h"
@@ -44,6 +45,24 @@ Card QueryCard() {
         card.fields[i] = gbk ? GbkToUtf8(*raw[i]) : AnsiToUtf8(*raw[i]);
     }
     return card;
+}
+
+bool LongTerm(const Card& card) {
+    if (card.type == 0) return false;
+    const FieldTable& table = TableFor(card.type);
+    auto valueOf = [&](const char* key) -> const std::optional<std::string>* {
+        for (std::size_t i = 0; i < table.size(); ++i) {
+            if (std::string(table[i].key) == key) return &card.fields[i];
+        }
+        return nullptr;
+    };
+    const auto* year = valueOf("valid_until_year");
+    const auto* month = valueOf("valid_until_month");
+    const auto* day = valueOf("valid_until_day");
+    if (!year || !month || !day || !*year || year->value().empty()) return false;
+    const bool ascii = std::all_of(year->value().begin(), year->value().end(),
+                                   [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    return !ascii && (!*month || month->value().empty()) && (!*day || day->value().empty());
 }
 
 }  // namespace idcard

@@ -18,6 +18,11 @@ struct Card {
     std::array<std::optional<std::string>, kFieldCount> fields;
 };
 
+// True for a card valid without end: its valid-until date is a word (such
+// as 长期, "long term") instead of YYYYMMDD. recogn gives such a date whole
+// at the year index, with empty month and day.
+bool LongTerm(const Card& card);
+
 // One field as raw bytes (the ANSI code page): size query, then copy.
 std::optional<std::string> RawField(int index);
 

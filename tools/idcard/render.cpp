@@ -9,6 +9,7 @@ std::string CardText(const Card& card, bool simulated) {
                       CardKind(card.type) + " (table " + TableLetter(card.type) + ")" +
                       (simulated ? ", simulated reader" : "") + "\n";
     const FieldTable& table = TableFor(card.type);
+    const bool longTerm = LongTerm(card);
     for (int i = 0; i < kFieldCount; ++i) {
         char head[48];
         std::snprintf(head, sizeof head, "%3d  %-20s", i + 1, table[static_cast<std::size_t>(i)].label);
@@ -16,6 +17,9 @@ std::string CardText(const Card& card, bool simulated) {
         std::string line = head;
         if (value && !value->empty()) {
             line += "  " + *value;
+            if (longTerm && std::string(table[static_cast<std::size_t>(i)].key) == "valid_until_year") {
+                line += " (long-term)";
+            }
         } else {
             line.erase(line.find_last_not_of(' ') + 1);
         }
@@ -52,6 +56,7 @@ nlohmann::ordered_json CardJson(const Card& card, bool simulated) {
             {"card_kind", CardKind(card.type)},
             {"table", TableLetter(card.type)},
             {"simulated", simulated},
+            {"long_term", LongTerm(card)},
             {"fields", fields}};
 }
 

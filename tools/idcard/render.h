@@ -28,13 +28,15 @@ struct SavedFiles {
 
 // One line for the card type (ending "simulated reader" for a card the
 // simulated SDK served), then one per index: number, label, value (empty
-// where the card has none).
+// where the card has none); a long-term card's valid-until year says
+// "(long-term)" after its text.
 std::string CardText(const Card& card, bool simulated);
 // The lines naming the saved files, for those asked for.
 std::string SavedText(const SavedFiles& files, bool photoAsked, bool fingerprintAsked);
 
 // {"card_type": 1, "card_kind": "...", "table": "A", "simulated": false,
-// "fields": {"name": ...}} with null for a field the card has none of.
+// "long_term": false, "fields": {"name": ...}} with null for a field the
+// card has none of.
 nlohmann::ordered_json CardJson(const Card& card, bool simulated);
 // Adds "photo" and "fingerprint": objects naming the files, or null.
 void AddSaved(nlohmann::ordered_json& json, const SavedFiles& files);
