@@ -54,7 +54,11 @@ private:
     std::unique_ptr<Impl> m_impl;
 };
 
-// A joinable thread. Empty (false) until started and after Join.
+// A joinable thread. Empty (false) until started and after Join. While it
+// runs it holds a reference to this library, so a host that unloads the
+// library without stopping it first cannot pull the code from under it;
+// the reference is dropped as the thread ends, outside this library's code
+// (FreeLibraryAndExitThread on Windows, a thread-key destructor on POSIX).
 class Thread {
 public:
     using Body = unsigned (*)(void* arg);

@@ -61,11 +61,29 @@ namespace {
 struct StartArgs {
     Thread::Body body;
     void* arg;
+    HMODULE self;  // the thread's own reference to this library
 };
 
 DWORD WINAPI ThreadEntry(LPVOID p) {
-    std::unique_ptr<StartArgs> args(static_cast<StartArgs*>(p));
-    return args->body(args->arg);
+    HMODULE self = nullptr;
+    DWORD code = 0;
+    {
+        std::unique_ptr<StartArgs> args(static_cast<StartArgs*>(p));
+        self = args->self;
+        code = args->body(args->arg);
+    }
+    // Drops the reference and ends the thread without returning into this
+    // library, which may be unloaded by then.
+    if (self) FreeLibraryAndExitThread(self, code);
+    return code;
+}
+
+// A new reference to the library that holds this code.
+HMODULE ReferenceToSelf() {
+    HMODULE self = nullptr;
+    GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS,
+                       reinterpret_cast<LPCSTR>(&ThreadEntry), &self);
+    return self;
 }
 }  // namespace
 
@@ -75,9 +93,15 @@ Thread::~Thread() {
 }
 
 bool Thread::Start(Body body, void* arg) {
-    auto args = std::make_unique<StartArgs>(StartArgs{body, arg});
+    // Taken before the thread exists, so there is no moment at which it
+    // runs without it. (Should the system refuse it, detection still runs.)
+    HMODULE self = ReferenceToSelf();
+    auto args = std::make_unique<StartArgs>(StartArgs{body, arg, self});
     HANDLE h = CreateThread(nullptr, 0, ThreadEntry, args.get(), 0, nullptr);
-    if (!h) return false;
+    if (!h) {
+        if (self) FreeLibrary(self);
+        return false;
+    }
     args.release();  // the thread owns it now
     m_impl->handle = h;
     return true;

@@ -1,7 +1,9 @@
 // Starting and stopping detection from several host threads at once, and
 // from inside the callback: every start is matched by exactly one stop, no
 // thread is started twice or joined twice.
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <thread>
 #include <vector>
 
@@ -78,6 +80,40 @@ TEST_F(LifecycleRaceTest, StartFromInsideTheCallbackIsRefused) {
     EXPECT_EQ(Count(kThreadBegin), static_cast<std::size_t>(kRounds));
     EXPECT_EQ(Count(kThreadEnd), static_cast<std::size_t>(kRounds));
     EXPECT_EQ(api->StopIdCardDiscern(), -1);
+}
+
+TEST_F(LifecycleRaceTest, UnloadingTheLibraryWhileDetectionRuns) {
+    // A host that unloads the library without stopping detection: the
+    // thread keeps the library loaded, so the process lives on and the
+    // polls go on.
+    auto polls = [this] {
+        const Lines calls = sim->CallLog();
+        return std::count(calls.begin(), calls.end(), "Authenticate");
+    };
+    auto waitForPolls = [&](long n) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (polls() < n && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return polls() >= n;
+    };
+    ASSERT_EQ(api->DiscernIdCard(nullptr, 0), 0);
+    ASSERT_TRUE(waitForPolls(1));
+    api.reset();
+    recognLib.Unload();
+    sim->ClearCallLog();
+    EXPECT_TRUE(waitForPolls(2)) << "detection stopped polling";
+
+    // Loaded again, it is the same library, still initialised and detecting.
+    recognLib = support::Library(stage.recognPath());
+    ASSERT_TRUE(recognLib.ok());
+    api = std::make_unique<support::RecognApi>(recognLib);
+    EXPECT_EQ(api->StopIdCardDiscern(), 0);
+    EXPECT_EQ(api->DeinitIdCard(), 0);
+    api.reset();
+    recognLib.Unload();
+    // The thread's reference went with it.
+    EXPECT_FALSE(support::IsLoaded(stage.recognPath()));
 }
 
 }  // namespace
