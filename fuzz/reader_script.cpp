@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <climits>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <system_error>
@@ -24,13 +27,14 @@ namespace {
 
 enum Step : std::uint8_t {
     kInit, kDeinit, kRead, kField, kAllFields, kPhoto, kFingerprint, kDetect,
-    kText, kResult, kClear, kPhotoFile, kFingerprintFile, kPlace, kClock, kStepCount
+    kText, kResult, kClear, kPhotoFile, kFingerprintFile, kPlace, kClock, kFingerprintChange, kAge, kStepCount
 };
 
 constexpr int kMaxSteps = 64;
-// The SDK's temporary-folder text must fit the library's 128-byte buffer
-// with its NUL for the library to find the files there.
-constexpr std::size_t kTempDirRoom = 127;
+// The SDK's temporary-folder text must leave room in the library's 128-byte
+// buffer for the library to find the files there: a text that fills it
+// (127 bytes and the NUL) is taken as cut.
+constexpr std::size_t kTempDirRoom = 126;
 
 // When the input has no script.
 const char kDefaultScript[] = {kInit, kRead, kAllFields, kPhoto, kFingerprint, kDetect, 0, 0, 0, 0, 0, kDeinit};
@@ -111,6 +115,8 @@ private:
         case kFingerprintFile: return File("FP.DAT");
         case kPlace: simPlaceCard(static_cast<std::int8_t>(m_in.U8())); return;
         case kClock: FUZZ_CHECK(simSetClock(m_in.U16()) == 0); return;
+        case kFingerprintChange: return FingerprintChange();
+        case kAge: return Age();
         case kStepCount: break;
         }
     }
@@ -236,9 +242,55 @@ private:
             std::filesystem::create_directory(path, ec);
             return;
         }
-        if (WriteFile(path, bytes) && isFingerprint && !m_tempDirReplaced && dir.size() <= kTempDirRoom) {
-            m_fingerprintFile = std::string(bytes);
+        if (WriteFile(path, bytes) && isFingerprint && LibraryLooksIn(dir)) m_fingerprintFile = std::string(bytes);
+    }
+
+    // Whether the library takes its files from dir, the SDK's real folder.
+    bool LibraryLooksIn(const std::string& dir) const { return !m_tempDirReplaced && dir.size() <= kTempDirRoom; }
+
+    // FP.DAT changed between the size query and the copy: the copy never
+    // writes more than the query told, and says what it copied.
+    void FingerprintChange() {
+        const bool grow = m_in.U8() % 2 == 1;
+        const std::size_t n = m_in.U16();
+        int len = INT_MIN;
+        const int size = GetIdcardFPData(nullptr, &len);
+        if (!m_initialised) {
+            FUZZ_CHECK(size == -1 && len == INT_MIN);
+            return;
         }
+        FUZZ_CHECK(len == size);
+        if (size < 0) return;
+        const std::string dir = SdkTempDir();
+        const std::string now((grow ? static_cast<std::size_t>(size) : 0) + n, 'f');
+        const bool looked = LibraryLooksIn(dir) && WriteFile(dir + "FP.DAT", now);
+        m_fingerprintFile.reset();
+        if (looked) m_fingerprintFile = now;
+        // A block of exactly the size told (new char[0] for none).
+        std::unique_ptr<char[]> buf(new char[static_cast<std::size_t>(size)]);
+        len = INT_MIN;
+        const int copied = GetIdcardFPData(buf.get(), &len);
+        FUZZ_CHECK(len == copied);
+        FUZZ_CHECK(copied >= -1 && copied <= size);
+        if (!looked) return;
+        if (now.size() > static_cast<std::size_t>(size)) {
+            FUZZ_CHECK(copied == -1);
+        } else {
+            FUZZ_CHECK(copied == static_cast<int>(now.size()));
+            FUZZ_CHECK(std::memcmp(buf.get(), now.data(), now.size()) == 0);
+        }
+    }
+
+    // A file of the SDK's that looks older than it is: it may now be from
+    // before the read of the card in the record, and no longer the card's.
+    void Age() {
+        const bool fingerprint = m_in.U8() % 2 == 1;
+        const int seconds = m_in.U8() % 16;
+        const std::string path = SdkTempDir() + (fingerprint ? "FP.DAT" : "zp.bmp");
+        std::error_code ec;
+        const auto written = std::filesystem::last_write_time(path, ec);
+        if (!ec) std::filesystem::last_write_time(path, written - std::chrono::seconds(seconds), ec);
+        if (fingerprint) m_fingerprintFile.reset();
     }
 
     ByteReader m_in;

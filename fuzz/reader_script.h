@@ -25,6 +25,11 @@
 //  12 FP.DAT            1: removed; 2: a folder of that name
 //  13 place   i8 card: simPlaceCard
 //  14 clock   u16 ms: simSetClock
+//  15 FP grows u8 m, u16 n: the fingerprint size query, then FP.DAT
+//     or      rewritten with n bytes (m odd: n bytes more than it held),
+//     shrinks then the copy into a block of the size told
+//  16 age     u8 m, u8 s: zp.bmp (m even) or FP.DAT last written s % 16
+//             seconds earlier than it was
 //
 // At most 64 steps are played. Every run ends deinitialised with the SDK
 // reset and the sandbox's SDK folders removed, so no run sees another's state.
