@@ -15,11 +15,25 @@ struct Outcome {
     std::string err;  // standard error
 };
 
-// Runs program (UTF-8 path) with args, its output going to files, and
-// waits up to 30 s. POSIX only: once interruptWhen returns true, the child
-// gets SIGINT, as from Ctrl+C.
+// Where the child's standard output goes.
+enum class Output {
+    kFile,        // a file, read back into Outcome::out
+    kFull,        // a device that refuses every write (/dev/full; POSIX only)
+    kClosed,      // none: closed (POSIX) or a null handle (Windows)
+    kFirstLine,   // a pipe whose reader takes one line and closes it
+};
+
+struct RunOptions {
+    Output output = Output::kFile;
+    // Once this returns true the child is asked to stop: sent `signal` on
+    // POSIX, Ctrl+C through a console it shares with the test on Windows.
+    std::function<bool()> stopWhen;
+    int signal = 2;  // SIGINT
+};
+
+// Runs program (UTF-8 path) with args and waits up to 30 s.
 Outcome RunProgram(const std::string& program, const std::vector<std::string>& args,
-                   const std::function<bool()>& interruptWhen = nullptr);
+                   const RunOptions& options = {});
 
 }  // namespace tool_test
 

@@ -246,18 +246,38 @@ TEST_F(ToolTest, WatchPrintsEachCardOfTheTimelineThenStops) {
     }
 }
 
-TEST_F(ToolTest, WatchStopsCleanlyOnCtrlC) {
-    if (support::kWindows) GTEST_SKIP() << "Ctrl+C is sent to POSIX children only";
-    support::ScopedEnv scenarioVar("TERMB_SIM_SCENARIO", support::ToAnsi(ScenarioPath("empty-reader.json")));
-    support::ScopedEnv logVar("EL_LOG", support::ToAnsi(LogPath()));
-    // Once the port is open, the tool is past setting up its Ctrl+C handling.
-    Outcome run = tool_test::RunProgram(InBin(ToolName()), {"watch"}, [this] {
-        return support::ReadFile(LogPath()).find("InitCommExt success") != std::string::npos;
-    });
-    EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(run.out, "");
-    std::string log = support::ReadFile(LogPath());
-    EXPECT_NE(log.find("Stop IdCard read!"), std::string::npos) << log;
+// Each way of asking the tool to stop from outside, once the port is open
+// (by then the tool is past setting up its handling): detection stopped,
+// the library deinitialised, the tool's line in the log, status 0.
+TEST_F(ToolTest, WatchEndsCleanlyWhenAskedToStop) {
+    struct Case {
+        int signal;
+        const char* name;
+    };
+    const std::vector<Case> cases = support::kWindows ? std::vector<Case>{{0, "Ctrl+C"}}
+                                                      : std::vector<Case>{{2, "SIGINT"}, {15, "SIGTERM"}, {1, "SIGHUP"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        support::ScopedEnv scenarioVar("TERMB_SIM_SCENARIO", support::ToAnsi(ScenarioPath("empty-reader.json")));
+        support::ScopedEnv logVar("EL_LOG", support::ToAnsi(LogPath()));
+        support::WriteFile(LogPath(), "");
+        tool_test::RunOptions options;
+        options.signal = c.signal;
+        options.stopWhen = [this] {
+            return support::ReadFile(LogPath()).find("InitCommExt success") != std::string::npos;
+        };
+        Outcome run = tool_test::RunProgram(InBin(ToolName()), {"watch"}, options);
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.err, "");
+        std::string log = support::ReadFile(LogPath());
+        std::size_t stop = log.find("Stop IdCard read!");
+        std::size_t ended = log.find(std::string("idcard watch ended on ") + c.name +
+                                     ": detection stopped, library deinitialised");
+        EXPECT_NE(stop, std::string::npos) << log;
+        EXPECT_NE(ended, std::string::npos) << log;
+        EXPECT_LT(stop, ended) << log;
+    }
 }
 
 // Where a test runs the tool: in bin/, its log a file of the test's

@@ -1,10 +1,9 @@
 // What the tool needs from the operating system, with one Windows and one
 // POSIX side: UTF-8 arguments and output, text conversion, where the loaded
-// libraries live, and Ctrl+C.
+// libraries live. Signals: stop_signals.h.
 #ifndef IDCARD_PLATFORM_H
 #define IDCARD_PLATFORM_H
 
-#include <chrono>
 #include <string>
 #include <vector>
 
@@ -40,23 +39,6 @@ std::string EnvVar(const char* name);
 // Full path (UTF-8) of a library loaded in this process, by file name;
 // empty when it is not loaded.
 std::string LoadedLibraryPath(const char* fileName);
-
-// Ctrl+C (and, on POSIX, SIGTERM) while it lives: asked for with Pending()
-// instead of ending the process, so that the tool can stop cleanly. On
-// POSIX the signals are blocked in the creating thread, and every thread
-// started later (the library's detection thread too) inherits that.
-class InterruptWatch {
-public:
-    InterruptWatch();
-    ~InterruptWatch();
-    InterruptWatch(const InterruptWatch&) = delete;
-    InterruptWatch& operator=(const InterruptWatch&) = delete;
-    // True once an interrupt has come.
-    bool Pending();
-
-private:
-    bool m_seen = false;
-};
 
 }  // namespace idcard
 

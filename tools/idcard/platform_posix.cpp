@@ -1,7 +1,6 @@
 // POSIX side of the platform layer.
 #include <dlfcn.h>
 #include <link.h>
-#include <signal.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -86,33 +85,6 @@ std::string LoadedLibraryPath(const char* fileName) {
     if (dlinfo(handle, RTLD_DI_LINKMAP, &map) == 0 && map && map->l_name) path = map->l_name;
     dlclose(handle);
     return path;
-}
-
-namespace {
-sigset_t InterruptSignals() {
-    sigset_t set;
-    sigemptyset(&set);
-    sigaddset(&set, SIGINT);
-    sigaddset(&set, SIGTERM);
-    return set;
-}
-sigset_t g_previousMask;
-}  // namespace
-
-InterruptWatch::InterruptWatch() {
-    sigset_t set = InterruptSignals();
-    pthread_sigmask(SIG_BLOCK, &set, &g_previousMask);
-}
-
-InterruptWatch::~InterruptWatch() {
-    pthread_sigmask(SIG_SETMASK, &g_previousMask, nullptr);
-}
-
-bool InterruptWatch::Pending() {
-    sigset_t set = InterruptSignals();
-    timespec none{0, 0};
-    if (sigtimedwait(&set, nullptr, &none) > 0) m_seen = true;
-    return m_seen;
 }
 
 }  // namespace idcard

@@ -70,31 +70,4 @@ std::string LoadedLibraryPath(const char* fileName) {
     }
 }
 
-namespace {
-// Set by the console's control handler, which runs on a thread of its own.
-HANDLE g_interrupted = nullptr;
-
-BOOL WINAPI OnControl(DWORD type) {
-    if (type != CTRL_C_EVENT && type != CTRL_BREAK_EVENT && type != CTRL_CLOSE_EVENT) return FALSE;
-    SetEvent(g_interrupted);
-    return TRUE;
-}
-}  // namespace
-
-InterruptWatch::InterruptWatch() {
-    g_interrupted = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    SetConsoleCtrlHandler(OnControl, TRUE);
-}
-
-InterruptWatch::~InterruptWatch() {
-    SetConsoleCtrlHandler(OnControl, FALSE);
-    CloseHandle(g_interrupted);
-    g_interrupted = nullptr;
-}
-
-bool InterruptWatch::Pending() {
-    if (WaitForSingleObject(g_interrupted, 0) == WAIT_OBJECT_0) m_seen = true;
-    return m_seen;
-}
-
 }  // namespace idcard

@@ -7,6 +7,7 @@
 #include "render.h"
 #include "sdk_probe.h"
 #include "session.h"
+#include "stop_signals.h"
 
 namespace idcard {
 
@@ -14,7 +15,12 @@ void Complain(const std::string& sentence) {
     Write(Stream::Err, "idcard: " + sentence + "\n");
 }
 
-int RunRead(const ReadOptions& options) {
+namespace {
+
+// The read, from initialising to deinitialising. A stop request that came
+// meanwhile is looked at between the steps: the session then ends with
+// nothing shown, and stoppedBy names the request.
+int ReadOnce(const ReadOptions& options, StopSignals& stops, std::optional<std::string>& stoppedBy) {
     LogWatch log;
     SdkProbe sdk;  // before the session, so that it sees the SDK recogn binds
     ReaderSession session;
@@ -22,7 +28,10 @@ int RunRead(const ReadOptions& options) {
         Complain(InitFailure(log, sdk));
         return kNotInitialised;
     }
-    if (ReadIdCard() != 0) {
+    if ((stoppedBy = stops.Wait())) return kNoCard;
+    int read = ReadIdCard();
+    if ((stoppedBy = stops.Wait())) return kNoCard;
+    if (read != 0) {
         Complain(ReadFailure(log));
         return kNoCard;
     }
@@ -53,6 +62,19 @@ int RunRead(const ReadOptions& options) {
         if (!error->empty()) Complain(*error + ".");
     }
     return photoError.empty() && fingerprintError.empty() ? kOk : kFileError;
+}
+
+}  // namespace
+
+int RunRead(const ReadOptions& options) {
+    StopSignals stops;
+    std::optional<std::string> stoppedBy;
+    int status = ReadOnce(options, stops, stoppedBy);
+    if (stoppedBy) {
+        LogEnded("read", *stoppedBy);
+        Complain("ended on " + *stoppedBy + " before a card was shown.");
+    }
+    return status;
 }
 
 }  // namespace idcard

@@ -15,6 +15,7 @@
 #include "render.h"
 #include "sdk_probe.h"
 #include "session.h"
+#include "stop_signals.h"
 
 namespace idcard {
 namespace {
@@ -73,10 +74,9 @@ void Show(const Card& card, int number, bool json, bool simulated) {
     }
 }
 
-}  // namespace
-
-int RunWatch(const WatchOptions& options) {
-    InterruptWatch interrupts;  // before the library starts its thread
+// Detection from start to stop; stoppedBy names the stop request that ended
+// it, if one did.
+int Watch(const WatchOptions& options, StopSignals& stops, std::optional<std::string>& stoppedBy) {
     LogWatch log;
     SdkProbe sdk;  // before the session, so that it sees the SDK recogn binds
     ReaderSession session;
@@ -99,22 +99,18 @@ int RunWatch(const WatchOptions& options) {
     }
     auto enough = [&](int shown) { return options.count > 0 && shown >= options.count; };
     int shown = 0;
-    bool interrupted = false;
     while (!enough(shown)) {
         for (const Card& card : queue.Take(kPollSlice)) {
             if (enough(shown)) break;
             Show(card, ++shown, options.json, sdk.Simulated());
         }
-        if (interrupts.Pending()) {
-            interrupted = true;
-            break;
-        }
+        if ((stoppedBy = stops.Wait())) break;
         if (deadline && Clock::now() >= *deadline) break;
     }
     // Leaving this scope stops detection, then deinitialises, on this thread.
 
-    if (enough(shown) || (options.count == 0 && (shown > 0 || interrupted))) return kOk;
-    std::string ending = interrupted ? "interrupted" : "timed out";
+    if (enough(shown) || (options.count == 0 && (shown > 0 || stoppedBy))) return kOk;
+    std::string ending = stoppedBy ? "ended on " + *stoppedBy : "timed out";
     if (shown == 0) {
         Complain(ending + " before any card was read (log: " + log.Where() + ").");
     } else {
@@ -122,6 +118,16 @@ int RunWatch(const WatchOptions& options) {
                  " cards.");
     }
     return kNoCard;
+}
+
+}  // namespace
+
+int RunWatch(const WatchOptions& options) {
+    StopSignals stops;  // before the library starts its thread
+    std::optional<std::string> stoppedBy;
+    int status = Watch(options, stops, stoppedBy);
+    if (stoppedBy) LogEnded("watch", *stoppedBy);
+    return status;
 }
 
 }  // namespace idcard
