@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <regex>
 #include <sstream>
 
 #include <nlohmann/json.hpp>
@@ -112,10 +113,11 @@ void ExpectFieldsInJson(const json& fields, int type, const tool_test::ExpectedF
 class ToolTest : public ::testing::Test {
 protected:
     // The tool in bin/ with a scenario; its log goes to a file of the test.
-    Outcome Run(const std::string& scenario, const std::vector<std::string>& args) {
+    Outcome Run(const std::string& scenario, const std::vector<std::string>& args,
+                const tool_test::RunOptions& options = {}) {
         support::ScopedEnv scenarioVar("TERMB_SIM_SCENARIO", support::ToAnsi(scenario));
         support::ScopedEnv logVar("EL_LOG", support::ToAnsi(LogPath()));
-        return tool_test::RunProgram(InBin(ToolName()), args);
+        return tool_test::RunProgram(InBin(ToolName()), args, options);
     }
     std::string File(const std::string& name) const { return dir.File(name); }
     std::string LogPath() const { return File("tool.log"); }
@@ -231,6 +233,9 @@ TEST_F(ToolTest, CardWithoutPhotoOrFingerprintIsStillRead) {
 
 TEST_F(ToolTest, WatchPrintsEachCardOfTheTimelineThenStops) {
     json scenario = LoadJson(ScenarioPath("three-cards.json"));
+    // A zone east of UTC by a whole number of hours and some minutes, so
+    // that both parts of the offset are seen.
+    support::ScopedEnv zone("TZ", std::string("XYZ-5:45"));
     Outcome run = Run(ScenarioPath("three-cards.json"), {"watch", "--json", "--count", "3", "--timeout", "20"});
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.err, "");
@@ -243,6 +248,9 @@ TEST_F(ToolTest, WatchPrintsEachCardOfTheTimelineThenStops) {
         EXPECT_EQ(card["card_type"], type);
         EXPECT_EQ(card["simulated"], true);
         ExpectFieldsInJson(card["fields"], type, tool_test::ExpectedFieldsOf(scenario, i));
+        // When it was read: local time with the zone's offset.
+        std::string at = card.value("read_at", "");
+        EXPECT_TRUE(std::regex_match(at, std::regex(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}\+05:45)"))) << at;
     }
 }
 
@@ -278,6 +286,69 @@ TEST_F(ToolTest, WatchEndsCleanlyWhenAskedToStop) {
         EXPECT_NE(ended, std::string::npos) << log;
         EXPECT_LT(stop, ended) << log;
     }
+}
+
+// Standard output that takes nothing is an error of its own (4), named on
+// standard error; a pipe whose reader has had enough ends the tool quietly,
+// and cleanly.
+TEST_F(ToolTest, OutputThatCannotBeWrittenIsAnErrorButAClosedPipeIsNot) {
+    using tool_test::Output;
+    struct Case {
+        const char* name;
+        Output output;
+        std::vector<std::string> args;
+    };
+    std::vector<Case> cases = {
+        {"read, closed", Output::kClosed, {"read"}},
+        {"watch, closed", Output::kClosed, {"watch", "--json", "--count", "3"}},
+        // Wine's Z: drive reaches the device too.
+        {"read, full device", Output::kFull, {"read", "--json"}},
+        {"watch, full device", Output::kFull, {"watch", "--count", "3"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        tool_test::RunOptions options;
+        options.output = c.output;
+        Outcome run = Run(ScenarioPath("three-cards.json"), c.args, options);
+        EXPECT_EQ(run.status, 4);
+        EXPECT_EQ(Lines(run.err).size(), 1u) << run.err;
+        EXPECT_EQ(run.err.rfind("idcard: the output could not be written: ", 0), 0u) << run.err;
+    }
+
+    tool_test::RunOptions firstLine;
+    firstLine.output = Output::kFirstLine;
+    // Three cards, the reader of the pipe gone after the first.
+    Outcome run = Run(ScenarioPath("three-cards.json"), {"watch", "--json"}, firstLine);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    ASSERT_EQ(Lines(run.out).size(), 1u) << run.out;
+    EXPECT_EQ(json::parse(run.out)["card_type"], 1);
+    std::string log = support::ReadFile(LogPath());
+    EXPECT_NE(log.find("idcard watch ended on a closed output pipe: detection stopped, library deinitialised"),
+              std::string::npos) << log;
+}
+
+// A photo that cannot be written is never taken for a card without one.
+TEST_F(ToolTest, PhotoThatCannotBeWrittenIsToldApartFromNone) {
+    std::string photo = File("no-such-folder") + Stage::Sep() + "photo.bmp";
+    std::string fingerprint = File("fp.dat");
+    std::string scenario = ScenarioPath("resident-card.json");
+
+    Outcome text = Run(scenario, {"read", "--photo", photo, "--fp", fingerprint});
+    EXPECT_EQ(text.status, 3);
+    EXPECT_NE(text.out.find("Photo: could not be written to " + photo), std::string::npos) << text.out;
+    EXPECT_EQ(text.out.find("none on this card"), std::string::npos) << text.out;
+    EXPECT_NE(text.out.find("Fingerprint data: " + fingerprint), std::string::npos) << text.out;
+    EXPECT_EQ(text.err.rfind("idcard: the photo could not be written to " + photo + ": ", 0), 0u) << text.err;
+
+    Outcome run = Run(scenario, {"read", "--json", "--photo", photo, "--fp", fingerprint});
+    EXPECT_EQ(run.status, 3);
+    json card = json::parse(run.out);
+    ASSERT_TRUE(card["photo"].is_object()) << card["photo"];
+    EXPECT_EQ(card["photo"]["file"], photo);
+    EXPECT_EQ(card["photo"]["error"].get<std::string>().rfind("could not be written: ", 0), 0u) << card["photo"];
+    EXPECT_FALSE(card["photo"].contains("width"));
+    EXPECT_EQ(card["fingerprint"]["file"], fingerprint);
 }
 
 // Where a test runs the tool: in bin/, its log a file of the test's
@@ -425,24 +496,36 @@ TEST_F(ToolTest, VersionNamesTheToolTheLibraryAndTheSimulatedSdk) {
 }
 
 TEST_F(ToolTest, CommandLineErrors) {
+    std::string same = File("same.dat");
     struct Case {
         std::vector<std::string> args;
-        int status;
-        std::string out;
+        std::string err;  // the start of the one line on standard error
     };
     const Case cases[] = {
-        {{}, 64, ""},
-        {{"read", "--bogus"}, 64, ""},
-        {{"watch", "--count", "0"}, 64, ""},
+        {{}, "idcard: a command is needed: one of read, watch"},
+        {{"fetch"}, "idcard: \"fetch\" is not a command; a command is needed"},
+        {{"read", "--bogus"}, "idcard: idcard read does not take --bogus"},
+        {{"read", "--photo"}, "idcard: --photo needs a value"},
+        {{"read", "--photo", "-"}, "idcard: --photo needs a file name: \"-\" (standard output) is not one"},
+        {{"read", "--fp", ""}, "idcard: --fp needs a file name"},
+        {{"read", "--photo", same, "--fp", same}, "idcard: --photo and --fp name the same file"},
+        {{"watch", "--count", "0"}, "idcard: --count must be a whole number of 1 or more, not \"0\""},
+        {{"watch", "--count", "2.5"}, "idcard: --count must be a whole number of 1 or more"},
+        {{"watch", "--count", "99999999999999999999"}, "idcard: --count must be at most 2147483647"},
+        {{"watch", "--timeout", "1e400"}, "idcard: --timeout must be a number of seconds from 0.001 to 2592000"},
+        {{"watch", "--timeout", "0"}, "idcard: --timeout must be a number of seconds"},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.err);
         Outcome run = Run(ScenarioPath("resident-card.json"), c.args);
-        EXPECT_EQ(run.status, c.status) << c.args.size();
-        EXPECT_EQ(run.out, c.out);
-        if (c.status != 0) {
-            EXPECT_NE(run.err, "");
-        }
+        EXPECT_EQ(run.status, 64);
+        EXPECT_EQ(run.out, "");
+        // One sentence, from the tool, never CLI11's own wording.
+        EXPECT_EQ(Lines(run.err).size(), 1u) << run.err;
+        EXPECT_EQ(run.err.rfind(c.err, 0), 0u) << run.err;
+        EXPECT_EQ(run.err.substr(run.err.size() - 2), ".\n") << run.err;
     }
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::u8path(same)));
 }
 
 // idcard doctor on a good set-up and on each thing that stops a read: the

@@ -1,7 +1,9 @@
 #include "card_files.h"
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <vector>
 
 #include "bitmap.h"
@@ -10,37 +12,50 @@
 namespace idcard {
 namespace {
 
-bool WriteBytes(const std::string& file, const unsigned char* data, std::size_t size) {
-    std::ofstream out(std::filesystem::u8path(file), std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
-    return static_cast<bool>(out.flush());
+// Nothing when all was written, else the system's words.
+std::optional<std::string> WriteBytes(const std::string& file, const unsigned char* data, std::size_t size) {
+#ifdef _WIN32
+    std::FILE* out = _wfopen(std::filesystem::u8path(file).c_str(), L"wb");
+#else
+    std::FILE* out = std::fopen(file.c_str(), "wb");
+#endif
+    if (!out) return std::string(std::strerror(errno));
+    bool written = std::fwrite(data, 1, size, out) == size;
+    int error = errno;
+    // Closing flushes: a full disk shows here.
+    if (std::fclose(out) != 0 && written) {
+        written = false;
+        error = errno;
+    }
+    if (!written) return std::string(std::strerror(error));
+    return std::nullopt;
 }
 
 }  // namespace
 
-std::optional<SavedPhoto> SavePhoto(const std::string& file, std::string& error) {
+void SavePhoto(const std::string& file, SavedFiles& files) {
     auto bitmap = TakePhotoBitmap(GetIdCardPhoto());
-    if (!bitmap) return std::nullopt;
+    if (!bitmap) return;
     std::vector<unsigned char> bmp = EncodeBmp(*bitmap);
-    if (!WriteBytes(file, bmp.data(), bmp.size())) {
-        error = "the photo could not be written to " + file;
-        return std::nullopt;
+    if (auto reason = WriteBytes(file, bmp.data(), bmp.size())) {
+        files.photoError = UnsavedFile{file, *reason};
+    } else {
+        files.photo = SavedPhoto{file, bitmap->width, bitmap->height};
     }
-    return SavedPhoto{file, bitmap->width, bitmap->height};
 }
 
-std::optional<SavedFingerprint> SaveFingerprint(const std::string& file, std::string& error) {
+void SaveFingerprint(const std::string& file, SavedFiles& files) {
     // Size first, then a buffer that large.
     int size = -1;
-    if (GetIdcardFPData(nullptr, &size) < 0 || size < 0) return std::nullopt;
+    if (GetIdcardFPData(nullptr, &size) < 0 || size < 0) return;
     std::vector<unsigned char> data(static_cast<std::size_t>(size));
     int copied = size;
-    if (GetIdcardFPData(data.data(), &copied) != size) return std::nullopt;
-    if (!WriteBytes(file, data.data(), data.size())) {
-        error = "the fingerprint data could not be written to " + file;
-        return std::nullopt;
+    if (GetIdcardFPData(data.data(), &copied) != size) return;
+    if (auto reason = WriteBytes(file, data.data(), data.size())) {
+        files.fingerprintError = UnsavedFile{file, *reason};
+    } else {
+        files.fingerprint = SavedFingerprint{file, size};
     }
-    return SavedFingerprint{file, size};
 }
 
 }  // namespace idcard

@@ -9,10 +9,10 @@
 
 namespace idcard {
 
-// Each returns what it saved, nothing when the card has no such data, and
-// sets error (a sentence) when the file could not be written.
-std::optional<SavedPhoto> SavePhoto(const std::string& file, std::string& error);
-std::optional<SavedFingerprint> SaveFingerprint(const std::string& file, std::string& error);
+// Each saves to file (UTF-8) and notes in files what became of it: saved,
+// could not be written, or neither when the card has no such data.
+void SavePhoto(const std::string& file, SavedFiles& files);
+void SaveFingerprint(const std::string& file, SavedFiles& files);
 
 }  // namespace idcard
 

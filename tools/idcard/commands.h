@@ -13,6 +13,7 @@ enum Status {
     kNoCard = 1,        // no card could be read
     kNotInitialised = 2,  // SDK missing or incomplete, port not opened
     kFileError = 3,     // a card was read, but --photo or --fp could not be written
+    kOutputError = 4,   // standard output could not be written (a closed pipe is no error)
     kUsage = 64,        // the command line is wrong
 };
 
@@ -39,6 +40,11 @@ int RunDoctor(const DoctorOptions& options);
 
 // "idcard: " + sentence + newline on standard error.
 void Complain(const std::string& sentence);
+
+struct WriteFailure;
+// The status for output that could not be written, after saying why; a
+// pipe whose reader has gone (`idcard watch | head -1`) ends quietly.
+int OutputFailed(const WriteFailure& failure);
 
 }  // namespace idcard
 

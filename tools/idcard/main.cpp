@@ -8,14 +8,15 @@
 #include "commands.h"
 #include "platform.h"
 #include "sdk_probe.h"
+#include "usage.h"
 
 namespace {
 
 const char kDescription[] =
     "Reads identity cards through recogn and the reader SDK beside it.\n"
     "Exit status: 0 done, 1 no card read, 2 library not initialised\n"
-    "(SDK missing or incomplete, port not opened), 3 a file could not be\n"
-    "written, 64 a wrong command line. The library logs to EL_LOG\n"
+    "(SDK missing or incomplete, port not opened), 3 --photo or --fp could\n"
+    "not be written, 4 the output could not be written, 64 a wrong command line. The library logs to EL_LOG\n"
     "(\"-\" for standard error; by default el.log beside the el library).";
 
 // CLI11 writes through std::ostream; its text is ASCII but for paths, which
@@ -40,6 +41,7 @@ private:
 }  // namespace
 
 int main(int argc, char** argv) {
+    idcard::GuardStandardStreams();
     CLI::App app(kDescription, "idcard");
     app.set_version_flag("--version", [] { return idcard::VersionText(); });
     app.require_subcommand(1);
@@ -47,23 +49,20 @@ int main(int argc, char** argv) {
     idcard::ReadOptions read;
     CLI::App* readCommand = app.add_subcommand("read", "Read the card on the reader once and show it");
     readCommand->add_flag("--json", read.json, "Print one JSON object");
-    readCommand->add_option("--photo", read.photo, "Save the holder's photo to FILE (BMP)")
-        ->option_text("FILE");
-    readCommand->add_option("--fp", read.fingerprint, "Save the fingerprint data to FILE")
-        ->option_text("FILE");
+    CLI::Option* photoOption =
+        readCommand->add_option("--photo", read.photo, "Save the holder's photo to FILE (BMP)")->option_text("FILE");
+    CLI::Option* fingerprintOption =
+        readCommand->add_option("--fp", read.fingerprint, "Save the fingerprint data to FILE")->option_text("FILE");
 
     idcard::WatchOptions watch;
-    double timeout = 0;
+    std::string count;
+    std::string timeout;
     CLI::App* watchCommand =
         app.add_subcommand("watch", "Detect cards in the background and show each one as it is read");
-    watchCommand->add_flag("--json", watch.json, "Print one JSON object per line");
-    watchCommand->add_option("--count", watch.count, "Stop after N cards")
-        ->option_text("N")
-        ->check(CLI::PositiveNumber);
+    watchCommand->add_flag("--json", watch.json, "Print one JSON object per line, with the time it was read");
+    CLI::Option* countOption = watchCommand->add_option("--count", count, "Stop after N cards")->option_text("N");
     CLI::Option* timeoutOption =
-        watchCommand->add_option("--timeout", timeout, "Stop after SECONDS (up to 30 days)")
-            ->option_text("SECONDS")
-            ->check(CLI::Range(0.001, 30.0 * 24 * 3600));
+        watchCommand->add_option("--timeout", timeout, "Stop after SECONDS (up to 30 days)")->option_text("SECONDS");
 
     idcard::DoctorOptions doctor;
     CLI::App* doctorCommand =
@@ -80,17 +79,29 @@ int main(int argc, char** argv) {
     std::ostream errStream(&err);
     try {
         app.parse(static_cast<int>(pointers.size()), pointers.data());
+        for (CLI::Option* option : {photoOption, fingerprintOption}) {
+            if (option->count() > 0) idcard::CheckOutputFile(option->get_name(), option->as<std::string>());
+        }
+        if (photoOption->count() > 0 && fingerprintOption->count() > 0) {
+            idcard::CheckDistinctFiles(read.photo, read.fingerprint);
+        }
+        if (countOption->count() > 0) watch.count = idcard::ParseCount("--count", count);
+        if (timeoutOption->count() > 0) watch.timeout = idcard::ParseSeconds("--timeout", timeout, 30.0 * 24 * 3600);
     } catch (const CLI::ParseError& e) {
-        int status = app.exit(e, outStream, errStream);
-        outStream.flush();
-        errStream.flush();
-        return status == 0 ? idcard::kOk : idcard::kUsage;
+        if (e.get_exit_code() == 0) {  // --help, --version
+            app.exit(e, outStream, errStream);
+            return idcard::kOk;
+        }
+        idcard::Complain(idcard::UsageSentence(app, e) + ".");
+        return idcard::kUsage;
+    } catch (const idcard::UsageError& e) {
+        idcard::Complain(std::string(e.what()) + ".");
+        return idcard::kUsage;
     }
 
     try {
         if (readCommand->parsed()) return idcard::RunRead(read);
         if (doctorCommand->parsed()) return idcard::RunDoctor(doctor);
-        if (timeoutOption->count() > 0) watch.timeout = timeout;
         return idcard::RunWatch(watch);
     } catch (const std::exception& e) {
         idcard::Complain(std::string("unexpected failure: ") + e.what() + ".");

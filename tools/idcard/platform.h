@@ -4,6 +4,8 @@
 #ifndef IDCARD_PLATFORM_H
 #define IDCARD_PLATFORM_H
 
+#include <ctime>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -28,10 +30,33 @@ std::string AnsiToUtf8(const std::string& ansi);
 // constant is the only GBK text known; anything else goes as AnsiToUtf8.
 std::string GbkToUtf8(const std::string& gbk);
 
+// Run first in main: on POSIX a standard stream closed when the tool
+// started is held open on /dev/null, so that no file the tool or the
+// library opens takes its number; writes to it still fail (below).
+void GuardStandardStreams();
+
+// Why a write to standard output or standard error failed.
+struct WriteFailure {
+    bool readerGone = false;  // a pipe whose reader has closed it
+    std::string reason;       // the system's words, e.g. "No space left on device"
+};
+
 // Writes UTF-8 text to standard output or standard error: on a Windows
 // console as UTF-16 so that every character shows, elsewhere as bytes.
+// Nothing when all of it was written.
 enum class Stream { Out, Err };
-void Write(Stream stream, const std::string& utf8);
+std::optional<WriteFailure> Write(Stream stream, const std::string& utf8);
+
+// True when standard output is a pipe whose reader has gone, seen without
+// writing to it (POSIX; on Windows the next write tells).
+bool OutputReaderGone();
+
+// A moment in local time, with the offset from UTC in effect then.
+struct LocalTime {
+    std::tm fields;
+    long offsetMinutes;  // east of UTC positive
+};
+LocalTime ToLocalTime(std::time_t when);
 
 // Value of an environment variable as UTF-8, empty when unset.
 std::string EnvVar(const char* name);

@@ -30,19 +30,74 @@ std::string GbkToUtf8(const std::string& gbk) {
     return Narrow(Widen(gbk, 936), CP_UTF8);
 }
 
-void Write(Stream stream, const std::string& utf8) {
+void GuardStandardStreams() {
+    // Windows hands out no handle numbers in their place: nothing to do.
+}
+
+namespace {
+
+// The system's text for an error code, as UTF-8 without the line break.
+std::string SystemMessage(DWORD error) {
+    wchar_t* text = nullptr;
+    DWORD n = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
+                                 FORMAT_MESSAGE_IGNORE_INSERTS,
+                             nullptr, error, MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US),
+                             reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+    std::wstring message(text ? text : L"", n);
+    LocalFree(text);
+    while (!message.empty() && (message.back() == L'\n' || message.back() == L'\r' || message.back() == L'.')) {
+        message.pop_back();
+    }
+    return message.empty() ? "error " + std::to_string(error) : Narrow(message, CP_UTF8);
+}
+
+}  // namespace
+
+std::optional<WriteFailure> Write(Stream stream, const std::string& utf8) {
     HANDLE h = GetStdHandle(stream == Stream::Out ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE);
-    if (!h || h == INVALID_HANDLE_VALUE) return;
+    if (!h || h == INVALID_HANDLE_VALUE) {
+        return WriteFailure{false, std::string(stream == Stream::Out ? "standard output" : "standard error") +
+                                       " is closed"};
+    }
     DWORD mode = 0;
-    DWORD written = 0;
     if (GetConsoleMode(h, &mode)) {
         // A console shows UTF-16 whatever its code page.
         std::wstring text = Widen(utf8, CP_UTF8);
-        WriteConsoleW(h, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
-    } else {
-        // A file or a pipe gets the UTF-8 bytes.
-        WriteFile(h, utf8.data(), static_cast<DWORD>(utf8.size()), &written, nullptr);
+        for (std::size_t done = 0; done < text.size();) {
+            DWORD written = 0;
+            if (!WriteConsoleW(h, text.data() + done, static_cast<DWORD>(text.size() - done), &written, nullptr) ||
+                written == 0) {
+                return WriteFailure{false, SystemMessage(GetLastError())};
+            }
+            done += written;
+        }
+        return std::nullopt;
     }
+    // A file or a pipe gets the UTF-8 bytes.
+    for (std::size_t done = 0; done < utf8.size();) {
+        DWORD written = 0;
+        if (!WriteFile(h, utf8.data() + done, static_cast<DWORD>(utf8.size() - done), &written, nullptr) ||
+            written == 0) {
+            DWORD error = GetLastError();
+            return WriteFailure{error == ERROR_NO_DATA || error == ERROR_BROKEN_PIPE, SystemMessage(error)};
+        }
+        done += written;
+    }
+    return std::nullopt;
+}
+
+bool OutputReaderGone() {
+    return false;
+}
+
+LocalTime ToLocalTime(std::time_t when) {
+    LocalTime local{};
+    __time64_t seconds = when;
+    _localtime64_s(&local.fields, &seconds);
+    // The local fields read as UTC, less the moment itself: the offset.
+    std::tm copy = local.fields;
+    local.offsetMinutes = static_cast<long>((_mkgmtime64(&copy) - seconds) / 60);
+    return local;
 }
 
 std::string EnvVar(const char* name) {

@@ -15,6 +15,12 @@ void Complain(const std::string& sentence) {
     Write(Stream::Err, "idcard: " + sentence + "\n");
 }
 
+int OutputFailed(const WriteFailure& failure) {
+    if (failure.readerGone) return kOk;
+    Complain("the output could not be written: " + failure.reason + ".");
+    return kOutputError;
+}
+
 namespace {
 
 // The read, from initialising to deinitialising. A stop request that came
@@ -42,26 +48,26 @@ int ReadOnce(const ReadOptions& options, StopSignals& stops, std::optional<std::
     }
 
     SavedFiles saved;
-    std::string photoError;
-    std::string fingerprintError;
-    if (!options.photo.empty()) saved.photo = SavePhoto(options.photo, photoError);
-    if (!options.fingerprint.empty()) {
-        saved.fingerprint = SaveFingerprint(options.fingerprint, fingerprintError);
-    }
+    if (!options.photo.empty()) SavePhoto(options.photo, saved);
+    if (!options.fingerprint.empty()) SaveFingerprint(options.fingerprint, saved);
 
+    std::optional<WriteFailure> failure;
     if (options.json) {
         nlohmann::ordered_json json = CardJson(card, sdk.Simulated());
         AddSaved(json, saved);
-        Write(Stream::Out, JsonLine(json));
+        failure = Write(Stream::Out, JsonLine(json));
     } else {
-        Write(Stream::Out, CardText(card, sdk.Simulated()) +
-                               SavedText(saved, !options.photo.empty(), !options.fingerprint.empty()));
+        failure = Write(Stream::Out, CardText(card, sdk.Simulated()) +
+                                         SavedText(saved, !options.photo.empty(), !options.fingerprint.empty()));
     }
 
-    for (const std::string* error : {&photoError, &fingerprintError}) {
-        if (!error->empty()) Complain(*error + ".");
-    }
-    return photoError.empty() && fingerprintError.empty() ? kOk : kFileError;
+    auto complain = [](const char* what, const std::optional<UnsavedFile>& unsaved) {
+        if (unsaved) Complain(std::string(what) + " could not be written to " + unsaved->file + ": " + unsaved->reason + ".");
+    };
+    complain("the photo", saved.photoError);
+    complain("the fingerprint data", saved.fingerprintError);
+    if (failure && !failure->readerGone) return OutputFailed(*failure);
+    return saved.photoError || saved.fingerprintError ? kFileError : kOk;
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "platform.h"
+
 namespace idcard {
 
 std::string CardText(const Card& card, bool simulated) {
@@ -33,12 +35,17 @@ std::string SavedText(const SavedFiles& files, bool photoAsked, bool fingerprint
     if (files.photo) {
         out += "Photo: " + files.photo->file + " (" + std::to_string(files.photo->width) + " x " +
                std::to_string(files.photo->height) + " pixels)\n";
+    } else if (files.photoError) {
+        out += "Photo: could not be written to " + files.photoError->file + " (" + files.photoError->reason + ")\n";
     } else if (photoAsked) {
         out += "Photo: none on this card\n";
     }
     if (files.fingerprint) {
         out += "Fingerprint data: " + files.fingerprint->file + " (" +
                std::to_string(files.fingerprint->bytes) + " bytes)\n";
+    } else if (files.fingerprintError) {
+        out += "Fingerprint data: could not be written to " + files.fingerprintError->file + " (" +
+               files.fingerprintError->reason + ")\n";
     } else if (fingerprintAsked) {
         out += "Fingerprint data: none on this card\n";
     }
@@ -60,15 +67,35 @@ nlohmann::ordered_json CardJson(const Card& card, bool simulated) {
             {"fields", fields}};
 }
 
+namespace {
+nlohmann::ordered_json UnsavedJson(const std::optional<UnsavedFile>& unsaved) {
+    if (!unsaved) return nullptr;
+    return {{"file", unsaved->file}, {"error", "could not be written: " + unsaved->reason}};
+}
+}  // namespace
+
 void AddSaved(nlohmann::ordered_json& json, const SavedFiles& files) {
     json["photo"] = files.photo ? nlohmann::ordered_json{{"file", files.photo->file},
                                                          {"width", files.photo->width},
                                                          {"height", files.photo->height}}
-                                : nlohmann::ordered_json();
+                                : UnsavedJson(files.photoError);
     json["fingerprint"] = files.fingerprint
                               ? nlohmann::ordered_json{{"file", files.fingerprint->file},
                                                        {"bytes", files.fingerprint->bytes}}
-                              : nlohmann::ordered_json();
+                              : UnsavedJson(files.fingerprintError);
+}
+
+std::string Timestamp(std::chrono::system_clock::time_point when) {
+    auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(when.time_since_epoch()).count() % 1000;
+    if (ms < 0) ms += 1000;
+    LocalTime local = ToLocalTime(std::chrono::system_clock::to_time_t(when));
+    long offset = local.offsetMinutes < 0 ? -local.offsetMinutes : local.offsetMinutes;
+    char text[64];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%03d%c%02ld:%02ld", local.fields.tm_year + 1900,
+                  local.fields.tm_mon + 1, local.fields.tm_mday, local.fields.tm_hour, local.fields.tm_min,
+                  local.fields.tm_sec, static_cast<int>(ms), local.offsetMinutes < 0 ? '-' : '+', offset / 60,
+                  offset % 60);
+    return text;
 }
 
 std::string JsonLine(const nlohmann::ordered_json& json) {

@@ -25,17 +25,23 @@ using Clock = std::chrono::steady_clock;
 constexpr int kUserData = 0x1DCA;
 constexpr auto kPollSlice = std::chrono::milliseconds(100);
 
+// A card as the callback saw it, and when.
+struct CardRead {
+    Card card;
+    std::chrono::system_clock::time_point at;
+};
+
 class CardQueue {
 public:
-    void Push(Card card) {
+    void Push(CardRead read) {
         {
             std::lock_guard<std::mutex> lock(m_mutex);
-            m_cards.push_back(std::move(card));
+            m_cards.push_back(std::move(read));
         }
         m_ready.notify_one();
     }
     // The cards queued so far, after waiting up to `wait` for the first.
-    std::vector<Card> Take(Clock::duration wait) {
+    std::vector<CardRead> Take(Clock::duration wait) {
         std::unique_lock<std::mutex> lock(m_mutex);
         m_ready.wait_for(lock, wait, [this] { return !m_cards.empty(); });
         return std::exchange(m_cards, {});
@@ -44,7 +50,7 @@ public:
 private:
     std::mutex m_mutex;
     std::condition_variable m_ready;
-    std::vector<Card> m_cards;
+    std::vector<CardRead> m_cards;
 };
 
 // The queue of the running watch; the callback has no other way to reach it
@@ -60,23 +66,24 @@ void RECOGN_CALL OnCardRead(int event, int userData) {
     CardQueue* queue = g_queue;
     if (event != RECOGN_EVENT_CARD_READ || userData != kUserData || !queue) return;
     try {
-        queue->Push(QueryCard());
+        queue->Push(CardRead{QueryCard(), std::chrono::system_clock::now()});
     } catch (...) {
         // Out of memory: this card is lost, the library's thread is not.
     }
 }
 
-void Show(const Card& card, int number, bool json, bool simulated) {
+std::optional<WriteFailure> Show(const CardRead& read, int number, bool json, bool simulated) {
     if (json) {
-        Write(Stream::Out, JsonLine(CardJson(card, simulated)));
-    } else {
-        Write(Stream::Out, (number > 1 ? "\n" : "") + CardText(card, simulated));
+        nlohmann::ordered_json line = CardJson(read.card, simulated);
+        line["read_at"] = Timestamp(read.at);
+        return Write(Stream::Out, JsonLine(line));
     }
+    return Write(Stream::Out, (number > 1 ? "\n" : "") + CardText(read.card, simulated));
 }
 
-// Detection from start to stop; stoppedBy names the stop request that ended
-// it, if one did.
-int Watch(const WatchOptions& options, StopSignals& stops, std::optional<std::string>& stoppedBy) {
+// Detection from start to stop; endedBy names what ended it from outside
+// (a stop request, the output's reader gone), if anything did.
+int Watch(const WatchOptions& options, StopSignals& stops, std::optional<std::string>& endedBy) {
     LogWatch log;
     SdkProbe sdk;  // before the session, so that it sees the SDK recogn binds
     ReaderSession session;
@@ -99,18 +106,23 @@ int Watch(const WatchOptions& options, StopSignals& stops, std::optional<std::st
     }
     auto enough = [&](int shown) { return options.count > 0 && shown >= options.count; };
     int shown = 0;
-    while (!enough(shown)) {
-        for (const Card& card : queue.Take(kPollSlice)) {
-            if (enough(shown)) break;
-            Show(card, ++shown, options.json, sdk.Simulated());
+    std::optional<WriteFailure> failure;
+    while (!enough(shown) && !failure) {
+        for (const CardRead& read : queue.Take(kPollSlice)) {
+            if (enough(shown) || (failure = Show(read, ++shown, options.json, sdk.Simulated()))) break;
         }
-        if ((stoppedBy = stops.Wait())) break;
+        if (!failure && OutputReaderGone()) failure = WriteFailure{true, "the reader of the output has gone"};
+        if (failure || (endedBy = stops.Wait())) break;
         if (deadline && Clock::now() >= *deadline) break;
     }
     // Leaving this scope stops detection, then deinitialises, on this thread.
 
-    if (enough(shown) || (options.count == 0 && (shown > 0 || stoppedBy))) return kOk;
-    std::string ending = stoppedBy ? "ended on " + *stoppedBy : "timed out";
+    if (failure) {
+        if (failure->readerGone) endedBy = "a closed output pipe";
+        return OutputFailed(*failure);
+    }
+    if (enough(shown) || (options.count == 0 && (shown > 0 || endedBy))) return kOk;
+    std::string ending = endedBy ? "ended on " + *endedBy : "timed out";
     if (shown == 0) {
         Complain(ending + " before any card was read (log: " + log.Where() + ").");
     } else {
@@ -124,9 +136,9 @@ int Watch(const WatchOptions& options, StopSignals& stops, std::optional<std::st
 
 int RunWatch(const WatchOptions& options) {
     StopSignals stops;  // before the library starts its thread
-    std::optional<std::string> stoppedBy;
-    int status = Watch(options, stops, stoppedBy);
-    if (stoppedBy) LogEnded("watch", *stoppedBy);
+    std::optional<std::string> endedBy;
+    int status = Watch(options, stops, endedBy);
+    if (endedBy) LogEnded("watch", *endedBy);
     return status;
 }
 
