@@ -34,25 +34,6 @@ void GuardStandardStreams() {
     // Windows hands out no handle numbers in their place: nothing to do.
 }
 
-namespace {
-
-// The system's text for an error code, as UTF-8 without the line break.
-std::string SystemMessage(DWORD error) {
-    wchar_t* text = nullptr;
-    DWORD n = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
-                                 FORMAT_MESSAGE_IGNORE_INSERTS,
-                             nullptr, error, MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US),
-                             reinterpret_cast<wchar_t*>(&text), 0, nullptr);
-    std::wstring message(text ? text : L"", n);
-    LocalFree(text);
-    while (!message.empty() && (message.back() == L'\n' || message.back() == L'\r' || message.back() == L'.')) {
-        message.pop_back();
-    }
-    return message.empty() ? "error " + std::to_string(error) : Narrow(message, CP_UTF8);
-}
-
-}  // namespace
-
 std::optional<WriteFailure> Write(Stream stream, const std::string& utf8) {
     HANDLE h = GetStdHandle(stream == Stream::Out ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE);
     if (!h || h == INVALID_HANDLE_VALUE) {
