@@ -19,7 +19,13 @@ public:
     // opened sends lines to standard error until the name changes again.
     void write(const std::string& destination, const std::string& line);
 
+    // Where the next line to the named destination goes: the file's name,
+    // or "-" for standard error (opening it as a write would).
+    std::string path(const std::string& destination);
+
 private:
+    void select(const std::string& destination);  // with mutex_ held
+    bool toFile_ = false;
     std::mutex mutex_;
     std::optional<std::string> current_;
     LogFile file_ = LogFile::standardError();

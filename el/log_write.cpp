@@ -2,6 +2,7 @@
 // on every call, so they can change while the host runs.
 #include <cstdarg>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "log_line.h"
@@ -57,4 +58,17 @@ extern "C" EL_EXPORT int EL_CALL elWriteInfo(int level, const char* format, ...)
         // Logging never fails its caller.
     }
     return 0;
+}
+
+extern "C" EL_EXPORT int EL_CALL elGetLogPath(char* path, int size) {
+    try {
+        const std::string name = el::logSink().path(destination());
+        const int needed = static_cast<int>(name.size()) + 1;
+        if (path && size >= needed) {
+            std::memcpy(path, name.c_str(), static_cast<std::size_t>(needed));
+        }
+        return needed;
+    } catch (...) {
+        return 0;  // out of memory: no answer
+    }
 }

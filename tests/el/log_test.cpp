@@ -175,6 +175,27 @@ TEST_F(LogTest, UnopenableFileFallsBackToStandardError) {
     EXPECT_FALSE(support::TryReadFile(support::FromAnsi(missing)));
 }
 
+// The path el reports is where the lines really go.
+TEST_F(LogTest, ReportsThePathItWritesTo) {
+    auto reported = [] {
+        const int size = elGetLogPath(nullptr, 0);
+        EXPECT_GT(size, 0);
+        std::string path(static_cast<std::size_t>(size), '?');
+        EXPECT_EQ(elGetLogPath(path.data(), 1), size);  // too small: nothing copied
+        EXPECT_EQ(path[0], '?');
+        EXPECT_EQ(elGetLogPath(path.data(), size), size);
+        EXPECT_EQ(path.back(), '\0');
+        path.pop_back();
+        return path;
+    };
+    const std::string file = logTo("reported.log");
+    EXPECT_EQ(reported(), file);
+    log.Set("-");
+    EXPECT_EQ(reported(), "-");
+    logTo("no/such/dir/el.log");
+    EXPECT_EQ(reported(), "-");
+}
+
 TEST_F(LogTest, LongTextIsWrittenWhole) {
     const std::string path = logTo("long.log");
     std::string text(300000, 'x');

@@ -29,6 +29,13 @@ EL_EXPORT int EL_CALL elWriteInfo(int level, const char* format, ...)
 #endif
     ;
 
+/* The log file that el writes its entries to, in the ANSI code page on
+ * Windows, or "-" when they go to standard error. Copies it with its NUL
+ * into path when size is large enough, and returns the bytes it needs (NUL
+ * included) either way (0 only when it cannot tell: out of memory); path
+ * may be null to ask for the size. */
+EL_EXPORT int EL_CALL elGetLogPath(char* path, int size);
+
 /* Decodes an image file; null when it is missing or cannot be decoded.
  * flags is always 0. */
 EL_EXPORT void* EL_CALL elLoadImage(const char* path, int flags);
