@@ -17,13 +17,14 @@ struct Image {
     std::unique_ptr<unsigned char, DecoderFree> rgb;  // width * height * 3 bytes
 };
 
-// Largest image accepted, so that a hostile header cannot exhaust memory.
-constexpr int kMaxImageSide = 16384;
-constexpr long long kMaxImagePixels = 64LL * 1024 * 1024;
+// Largest photo file and image accepted: far above an ID card's photo
+// (102 x 126 pixels, some 38 KiB), so that a hostile file is refused before
+// it is read or memory is taken for it.
+constexpr long long kMaxFileBytes = 4LL * 1024 * 1024;
+constexpr int kMaxImageSide = 4096;
 
-// Decodes a BMP file; null when the file is missing,
-// truncated, corrupt or too large. The path is in the ANSI code page on
-// Windows.
+// Decodes a BMP file; null when the file is missing, truncated, corrupt or
+// too large. The path is in the ANSI code page on Windows.
 std::unique_ptr<Image> decodeImageFile(const char* path);
 
 }  // namespace el

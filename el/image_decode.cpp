@@ -1,5 +1,7 @@
 #include <algorithm>
 #include <climits>
+#include <cstdint>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -17,26 +19,68 @@ struct FileClose {
     void operator()(std::FILE* f) const noexcept { std::fclose(f); }
 };
 
-// Larger files are refused without decoding: the largest accepted image is
-// 64 Mi pixels, 256 MiB even as a 32-bit BMP.
-constexpr std::size_t kMaxFileBytes = 260u * 1024 * 1024;
-
+// A larger file is refused before anything of it is read.
 bool readFile(const char* path, std::vector<unsigned char>& bytes) {
     std::unique_ptr<std::FILE, FileClose> file(openImageFile(path));
     if (!file) {
         return false;
     }
+    const long long size = fileSize(file.get());
+    if (size < 0 || size > kMaxFileBytes) {
+        return false;
+    }
+    bytes.reserve(static_cast<std::size_t>(size));
     unsigned char chunk[64 * 1024];
     for (;;) {
         const std::size_t n = std::fread(chunk, 1, sizeof chunk, file.get());
         if (n == 0) {
             return !std::ferror(file.get());
         }
-        if (bytes.size() + n > kMaxFileBytes) {
+        if (bytes.size() + n > static_cast<std::size_t>(kMaxFileBytes)) {  // it grew meanwhile
             return false;
         }
         bytes.insert(bytes.end(), chunk, chunk + n);
     }
+}
+
+std::uint32_t le(const std::vector<unsigned char>& b, std::size_t at, int bytes) {
+    std::uint32_t v = 0;
+    for (int i = bytes - 1; i >= 0; --i) {
+        v = (v << 8) | b[at + static_cast<std::size_t>(i)];
+    }
+    return v;
+}
+
+// The decoder takes the memory for all pixels before it reads them. An
+// uncompressed BMP says how many bytes its pixels take: a file that does
+// not hold them is refused before that. (Other BMPs go to the decoder,
+// which refuses the kinds it does not read and runs dry on short ones.)
+bool bmpHoldsItsPixels(const std::vector<unsigned char>& b) {
+    if (b.size() < 30 || b[0] != 'B' || b[1] != 'M') {
+        return true;  // not for this check to judge
+    }
+    const std::uint64_t offset = le(b, 10, 4);
+    const std::uint32_t headerSize = le(b, 14, 4);
+    std::uint64_t width = 0, height = 0, bits = 0;
+    if (headerSize == 12) {
+        width = le(b, 18, 2);
+        height = le(b, 20, 2);
+        bits = le(b, 24, 2);
+    } else {
+        if (b.size() < 34 || le(b, 30, 4) != 0) {
+            return true;  // compressed, or too short for the decoder anyway
+        }
+        const auto w = static_cast<std::int32_t>(le(b, 18, 4));
+        const auto h = static_cast<std::int32_t>(le(b, 22, 4));
+        if (w <= 0 || h == 0 || h == INT32_MIN || w > kMaxImageSide || std::abs(h) > kMaxImageSide) {
+            return true;  // the size check refuses these
+        }
+        width = static_cast<std::uint64_t>(w);
+        height = static_cast<std::uint64_t>(std::abs(h));
+        bits = le(b, 28, 2);
+    }
+    const std::uint64_t stride = (width * bits + 31) / 32 * 4;
+    return b.size() >= offset + stride * height;
 }
 
 // Feeds the decoder from memory and notes when it asks for bytes past the
@@ -87,7 +131,7 @@ std::unique_ptr<Image> decodeImageFile(const char* path) {
         height = -height;
     }
     if (width <= 0 || height <= 0 || width > kMaxImageSide || height > kMaxImageSide ||
-        static_cast<long long>(width) * height > kMaxImagePixels) {
+        !bmpHoldsItsPixels(bytes)) {
         return nullptr;
     }
     Reader reader{bytes};

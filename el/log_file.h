@@ -1,22 +1,37 @@
-// Where log lines go: a file opened for appending, or standard error. Writes
-// bypass the C runtime's buffering and newline translation, so each line
-// reaches the system in one write, byte for byte.
+// The files behind the log: the log file itself, opened for appending
+// without blocking, the lock file that processes sharing a log take to
+// rotate it, and standard error. Writes bypass the C runtime's buffering
+// and newline translation, so each line reaches the system in one write,
+// byte for byte.
 #ifndef EL_LOG_FILE_H
 #define EL_LOG_FILE_H
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 
 namespace el {
 
+#ifdef _WIN32
+// Appends through two processes' handles do not come out whole under Wine,
+// so every write there takes the lock file too; and a file deleted while
+// open keeps its name until its last handle closes, so the log is closed
+// and opened again by name once a second rather than compared with it.
+constexpr bool kLockEachWrite = true;
+constexpr bool kReopenEachSecond = true;
+#else
+constexpr bool kLockEachWrite = false;
+constexpr bool kReopenEachSecond = false;
+#endif
+
 class LogFile {
 public:
-    static LogFile standardError() { return LogFile(); }
-
-    // Opens (creating if needed) the file for appending; nothing when it
-    // cannot be opened. The name is in the ANSI code page on Windows.
-    static std::optional<LogFile> openForAppend(const std::string& path);
+    // Opens (creating if needed) a regular file for appending. Anything else
+    // (a named pipe, a device, a folder) is refused without waiting, as is a
+    // path that cannot be opened; why then says why. The name is in the
+    // ANSI code page on Windows.
+    static std::optional<LogFile> open(const std::string& path, std::string& why);
 
     LogFile(LogFile&& other) noexcept;
     LogFile& operator=(LogFile&& other) noexcept;
@@ -24,19 +39,66 @@ public:
     LogFile& operator=(const LogFile&) = delete;
     ~LogFile();
 
-    // Writes all bytes; errors are ignored, logging never fails its caller.
-    void write(const char* data, std::size_t size) noexcept;
+    // Appends the bytes in one write where the system allows; returns how
+    // many reached the file (fewer on a full disk).
+    std::size_t write(const char* data, std::size_t size) noexcept;
+
+    struct State {
+        std::uint64_t size = 0;
+        bool gone = false;  // deleted (no name left) or being deleted
+    };
+    State state() const noexcept;
+
+    // True while path still names this same file (not renamed or replaced).
+    bool isAt(const std::string& path) const noexcept;
 
 private:
-    LogFile() = default;  // standard error
-    void close() noexcept;
-
+    LogFile() = default;
 #ifdef _WIN32
-    void* handle_ = nullptr;  // owned file HANDLE; null means standard error
+    void* handle_ = nullptr;  // owned file HANDLE
 #else
-    int fd_ = -1;  // owned descriptor; -1 means standard error
+    int fd_ = -1;  // owned descriptor
 #endif
 };
+
+// An exclusive lock over a lock file, shared with other processes: the log
+// is rotated only by the process that holds it. The system drops the lock
+// when its holder ends.
+class FileLock {
+public:
+    static std::optional<FileLock> open(const std::string& path);
+
+    FileLock(FileLock&& other) noexcept;
+    FileLock& operator=(FileLock&& other) noexcept;
+    FileLock(const FileLock&) = delete;
+    FileLock& operator=(const FileLock&) = delete;
+    ~FileLock();
+
+    // Tries for a short while (a holder keeps it for a few renames only);
+    // false when it could not be had.
+    bool acquire() noexcept;
+    void release() noexcept;
+
+private:
+    FileLock() = default;
+#ifdef _WIN32
+    void* handle_ = nullptr;
+#else
+    int fd_ = -1;
+#endif
+};
+
+// Renames from to to, replacing to; false when it cannot. Nothing at from
+// counts as done.
+bool renameFile(const std::string& from, const std::string& to) noexcept;
+// Removes the file; true also when there was none.
+bool removeFile(const std::string& path) noexcept;
+
+// Writes to standard error, where the system handle points at the time.
+// With wait, as standard error always does: the call blocks while a pipe
+// is full. Without, a line that cannot be written at once is dropped.
+// Returns how many bytes were written.
+std::size_t writeStandardError(const char* data, std::size_t size, bool wait) noexcept;
 
 }  // namespace el
 

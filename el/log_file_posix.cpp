@@ -1,16 +1,52 @@
 #include "log_file.h"
 
 #include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
+#include <climits>
+#include <cstdio>
+#include <cstring>
+#include <thread>
 #include <utility>
 
 namespace el {
 
-std::optional<LogFile> LogFile::openForAppend(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+namespace {
+
+std::size_t writeAll(int fd, const char* data, std::size_t size) noexcept {
+    std::size_t done = 0;
+    while (done < size) {
+        const ssize_t n = ::write(fd, data + done, size - done);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            break;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    return done;
+}
+
+}  // namespace
+
+std::optional<LogFile> LogFile::open(const std::string& path, std::string& why) {
+    // O_NONBLOCK: a named pipe without a reader fails at once instead of
+    // waiting for one; one with a reader is refused below.
+    const int fd = ::open(path.c_str(),
+                          O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0644);
     if (fd < 0) {
+        why = std::strerror(errno);
+        return std::nullopt;
+    }
+    struct stat st {};
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        why = "not a regular file";
         return std::nullopt;
     }
     LogFile file;
@@ -22,34 +58,137 @@ LogFile::LogFile(LogFile&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {
 
 LogFile& LogFile::operator=(LogFile&& other) noexcept {
     if (this != &other) {
-        close();
+        if (fd_ >= 0) {
+            ::close(fd_);
+        }
         fd_ = std::exchange(other.fd_, -1);
     }
     return *this;
 }
 
-LogFile::~LogFile() { close(); }
-
-void LogFile::close() noexcept {
+LogFile::~LogFile() {
     if (fd_ >= 0) {
         ::close(fd_);
-        fd_ = -1;
     }
 }
 
-void LogFile::write(const char* data, std::size_t size) noexcept {
-    const int fd = fd_ >= 0 ? fd_ : STDERR_FILENO;
-    while (size > 0) {
-        const ssize_t n = ::write(fd, data, size);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            return;
-        }
-        data += n;
-        size -= static_cast<std::size_t>(n);
+std::size_t LogFile::write(const char* data, std::size_t size) noexcept {
+    return writeAll(fd_, data, size);
+}
+
+LogFile::State LogFile::state() const noexcept {
+    struct stat st {};
+    if (fstat(fd_, &st) != 0) {
+        return {0, true};
     }
+    return {static_cast<std::uint64_t>(st.st_size), st.st_nlink == 0};
+}
+
+bool LogFile::isAt(const std::string& path) const noexcept {
+    struct stat mine {}, named {};
+    return fstat(fd_, &mine) == 0 && stat(path.c_str(), &named) == 0 &&
+           mine.st_dev == named.st_dev && mine.st_ino == named.st_ino;
+}
+
+std::optional<FileLock> FileLock::open(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        return std::nullopt;
+    }
+    struct stat st {};
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return std::nullopt;
+    }
+    FileLock lock;
+    lock.fd_ = fd;
+    return lock;
+}
+
+FileLock::FileLock(FileLock&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+
+FileLock& FileLock::operator=(FileLock&& other) noexcept {
+    if (this != &other) {
+        if (fd_ >= 0) {
+            ::close(fd_);
+        }
+        fd_ = std::exchange(other.fd_, -1);
+    }
+    return *this;
+}
+
+FileLock::~FileLock() {
+    if (fd_ >= 0) {
+        ::close(fd_);
+    }
+}
+
+namespace {
+
+// Open-file-description locks belong to this descriptor alone: another
+// descriptor of the same file closed elsewhere in the host leaves them be.
+// Systems without them get the classic per-process record lock.
+bool setLock(int fd, short type) noexcept {
+    struct flock fl {};
+    fl.l_type = type;
+    fl.l_whence = SEEK_SET;
+#ifdef F_OFD_SETLK
+    if (fcntl(fd, F_OFD_SETLK, &fl) == 0) {
+        return true;
+    }
+    if (errno != EINVAL) {
+        return false;
+    }
+#endif
+    return fcntl(fd, F_SETLK, &fl) == 0;
+}
+
+}  // namespace
+
+bool FileLock::acquire() noexcept {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(200);
+    while (!setLock(fd_, F_WRLCK)) {
+        if (std::chrono::steady_clock::now() >= deadline) {
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+void FileLock::release() noexcept {
+    setLock(fd_, F_UNLCK);
+}
+
+bool renameFile(const std::string& from, const std::string& to) noexcept {
+    return std::rename(from.c_str(), to.c_str()) == 0 || errno == ENOENT;
+}
+
+bool removeFile(const std::string& path) noexcept {
+    return ::unlink(path.c_str()) == 0 || errno == ENOENT;
+}
+
+std::size_t writeStandardError(const char* data, std::size_t size, bool wait) noexcept {
+    if (wait) {
+        return writeAll(STDERR_FILENO, data, size);
+    }
+    // Standard error's descriptor is the host's: it stays blocking. Each
+    // piece goes only when the system says it has room, and a write of up
+    // to PIPE_BUF bytes into a pipe with room does not wait.
+    std::size_t done = 0;
+    while (done < size) {
+        pollfd p{STDERR_FILENO, POLLOUT, 0};
+        if (poll(&p, 1, 0) != 1 || (p.revents & POLLOUT) == 0) {
+            break;
+        }
+        const std::size_t piece = size - done < PIPE_BUF ? size - done : PIPE_BUF;
+        const std::size_t n = writeAll(STDERR_FILENO, data + done, piece);
+        done += n;
+        if (n < piece) {
+            break;
+        }
+    }
+    return done;
 }
 
 }  // namespace el

@@ -2,17 +2,76 @@
 
 #include <windows.h>
 
+#include <chrono>
+#include <thread>
 #include <utility>
 
 namespace el {
 
-std::optional<LogFile> LogFile::openForAppend(const std::string& path) {
+namespace {
+
+constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+std::wstring toWide(const std::string& ansi) {
+    const int n = MultiByteToWideChar(CP_ACP, 0, ansi.c_str(), -1, nullptr, 0);
+    if (n <= 0) {
+        return {};
+    }
+    std::wstring wide(static_cast<std::size_t>(n), L'\0');
+    MultiByteToWideChar(CP_ACP, 0, ansi.c_str(), -1, wide.data(), n);
+    wide.resize(static_cast<std::size_t>(n) - 1);
+    return wide;
+}
+
+std::string errorText(DWORD code) {
+    char* text = nullptr;
+    const DWORD n = FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
+                                       FORMAT_MESSAGE_IGNORE_INSERTS,
+                                   nullptr, code, 0, reinterpret_cast<char*>(&text), 0, nullptr);
+    std::string out = n && text ? std::string(text, n) : "error " + std::to_string(code);
+    LocalFree(text);
+    while (!out.empty() && (out.back() == '\n' || out.back() == '\r' || out.back() == ' ' || out.back() == '.')) {
+        out.pop_back();
+    }
+    return out;
+}
+
+std::size_t writeAll(HANDLE h, const char* data, std::size_t size) noexcept {
+    std::size_t done = 0;
+    while (done < size) {
+        const std::size_t left = size - done;
+        const DWORD chunk = left > 0x40000000u ? 0x40000000u : static_cast<DWORD>(left);
+        DWORD written = 0;
+        if (!WriteFile(h, data + done, chunk, &written, nullptr) || written == 0) {
+            break;
+        }
+        done += written;
+    }
+    return done;
+}
+
+bool sameFile(HANDLE a, HANDLE b) noexcept {
+    BY_HANDLE_FILE_INFORMATION x{}, y{};
+    return GetFileInformationByHandle(a, &x) && GetFileInformationByHandle(b, &y) &&
+           x.dwVolumeSerialNumber == y.dwVolumeSerialNumber && x.nFileIndexHigh == y.nFileIndexHigh &&
+           x.nFileIndexLow == y.nFileIndexLow;
+}
+
+}  // namespace
+
+std::optional<LogFile> LogFile::open(const std::string& path, std::string& why) {
     // Append-only access makes every write land at the end, also when other
-    // processes log to the same file; readers and deleters are not locked out.
-    HANDLE h = CreateFileA(path.c_str(), FILE_APPEND_DATA,
-                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                           OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    // processes log to the same file; readers, renamers and deleters are not
+    // locked out. A named pipe that is busy fails at once.
+    HANDLE h = CreateFileW(toWide(path).c_str(), FILE_APPEND_DATA | FILE_READ_ATTRIBUTES, kShareAll,
+                           nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) {
+        why = errorText(GetLastError());
+        return std::nullopt;
+    }
+    if (GetFileType(h) != FILE_TYPE_DISK) {
+        CloseHandle(h);
+        why = "not a regular file";
         return std::nullopt;
     }
     LogFile file;
@@ -24,36 +83,124 @@ LogFile::LogFile(LogFile&& other) noexcept : handle_(std::exchange(other.handle_
 
 LogFile& LogFile::operator=(LogFile&& other) noexcept {
     if (this != &other) {
-        close();
+        if (handle_) {
+            CloseHandle(handle_);
+        }
         handle_ = std::exchange(other.handle_, nullptr);
     }
     return *this;
 }
 
-LogFile::~LogFile() { close(); }
-
-void LogFile::close() noexcept {
+LogFile::~LogFile() {
     if (handle_) {
         CloseHandle(handle_);
-        handle_ = nullptr;
     }
 }
 
-void LogFile::write(const char* data, std::size_t size) noexcept {
-    // Standard error is looked up on every write: the host may redirect it.
-    HANDLE h = handle_ ? handle_ : GetStdHandle(STD_ERROR_HANDLE);
-    if (!h || h == INVALID_HANDLE_VALUE) {
-        return;
+std::size_t LogFile::write(const char* data, std::size_t size) noexcept {
+    return writeAll(handle_, data, size);
+}
+
+LogFile::State LogFile::state() const noexcept {
+    FILE_STANDARD_INFO info{};
+    if (!GetFileInformationByHandleEx(handle_, FileStandardInfo, &info, sizeof info)) {
+        return {0, true};
     }
-    while (size > 0) {
-        const DWORD chunk = size > 0x40000000u ? 0x40000000u : static_cast<DWORD>(size);
-        DWORD written = 0;
-        if (!WriteFile(h, data, chunk, &written, nullptr) || written == 0) {
-            return;
+    return {static_cast<std::uint64_t>(info.EndOfFile.QuadPart),
+            info.DeletePending || info.NumberOfLinks == 0};
+}
+
+bool LogFile::isAt(const std::string& path) const noexcept {
+    HANDLE named = CreateFileW(toWide(path).c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr,
+                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (named == INVALID_HANDLE_VALUE) {
+        return false;  // gone, or being deleted
+    }
+    const bool same = sameFile(handle_, named);
+    CloseHandle(named);
+    return same;
+}
+
+std::optional<FileLock> FileLock::open(const std::string& path) {
+    HANDLE h = CreateFileW(toWide(path).c_str(), GENERIC_READ | GENERIC_WRITE, kShareAll, nullptr,
+                           OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) {
+        return std::nullopt;
+    }
+    if (GetFileType(h) != FILE_TYPE_DISK) {
+        CloseHandle(h);
+        return std::nullopt;
+    }
+    FileLock lock;
+    lock.handle_ = h;
+    return lock;
+}
+
+FileLock::FileLock(FileLock&& other) noexcept : handle_(std::exchange(other.handle_, nullptr)) {}
+
+FileLock& FileLock::operator=(FileLock&& other) noexcept {
+    if (this != &other) {
+        if (handle_) {
+            CloseHandle(handle_);
         }
-        data += written;
-        size -= written;
+        handle_ = std::exchange(other.handle_, nullptr);
     }
+    return *this;
+}
+
+FileLock::~FileLock() {
+    if (handle_) {
+        CloseHandle(handle_);
+    }
+}
+
+bool FileLock::acquire() noexcept {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(200);
+    for (;;) {
+        OVERLAPPED at{};
+        if (LockFileEx(handle_, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at)) {
+            return true;
+        }
+        if (std::chrono::steady_clock::now() >= deadline) {
+            return false;
+        }
+        Sleep(1);
+    }
+}
+
+void FileLock::release() noexcept {
+    OVERLAPPED at{};
+    UnlockFileEx(handle_, 0, 1, 0, &at);
+}
+
+bool renameFile(const std::string& from, const std::string& to) noexcept {
+    if (MoveFileExW(toWide(from).c_str(), toWide(to).c_str(), MOVEFILE_REPLACE_EXISTING)) {
+        return true;
+    }
+    const DWORD e = GetLastError();
+    return e == ERROR_FILE_NOT_FOUND || e == ERROR_PATH_NOT_FOUND;
+}
+
+bool removeFile(const std::string& path) noexcept {
+    if (DeleteFileW(toWide(path).c_str())) {
+        return true;
+    }
+    const DWORD e = GetLastError();
+    return e == ERROR_FILE_NOT_FOUND || e == ERROR_PATH_NOT_FOUND;
+}
+
+std::size_t writeStandardError(const char* data, std::size_t size, bool wait) noexcept {
+    // Looked up on every write: the host may redirect it.
+    HANDLE h = GetStdHandle(STD_ERROR_HANDLE);
+    if (!h || h == INVALID_HANDLE_VALUE) {
+        return 0;
+    }
+    // A pipe's free room cannot be asked for without changing the host's
+    // handle, so when el must not wait, a pipe gets nothing.
+    if (!wait && GetFileType(h) == FILE_TYPE_PIPE) {
+        return 0;
+    }
+    return writeAll(h, data, size);
 }
 
 }  // namespace el

@@ -1,55 +1,85 @@
 #include "log_line.h"
 
+#include <charconv>
 #include <cstdio>
 
 namespace el {
 
-namespace {
-
-void appendPrefix(std::string& line, int level, const LocalTime& t, unsigned long threadId) {
-    static const char* const words[] = {"FATAL", "ERROR", "WARN", "INFO"};
-    char levelText[24];
-    if (level >= 1 && level <= 4) {
-        std::snprintf(levelText, sizeof levelText, "%s", words[level - 1]);
-    } else {
-        std::snprintf(levelText, sizeof levelText, "LEVEL%d", level);
-    }
-    char prefix[96];
-    const int n = std::snprintf(prefix, sizeof prefix, "%04d-%02d-%02d %02d:%02d:%02d.%03d %s %lu ",
-                                t.year, t.month, t.day, t.hour, t.minute, t.second,
-                                t.millisecond, levelText, threadId);
-    if (n > 0) {
-        line.append(prefix, static_cast<std::size_t>(n) < sizeof prefix ? n : sizeof prefix - 1);
-    }
-}
-
-void appendText(std::string& line, const char* format, va_list args) {
+EntryText::EntryText(const char* format, va_list args) {
     if (!format) {
         return;
     }
-    va_list measure;
-    va_copy(measure, args);
-    const int length = std::vsnprintf(nullptr, 0, format, measure);
-    va_end(measure);
+    va_list again;
+    va_copy(again, args);
+    const int length = std::vsnprintf(small_, sizeof small_, format, args);
     if (length < 0) {
-        line += format;
-        return;
+        data_ = format;
+        size_ = std::char_traits<char>::length(format);
+    } else if (static_cast<std::size_t>(length) < sizeof small_) {
+        size_ = static_cast<std::size_t>(length);
+    } else {
+        large_.resize(static_cast<std::size_t>(length) + 1);  // room for vsnprintf's NUL
+        std::vsnprintf(&large_[0], large_.size(), format, again);
+        large_.pop_back();
+        data_ = large_.data();
+        size_ = large_.size();
     }
-    const std::size_t start = line.size();
-    line.resize(start + static_cast<std::size_t>(length) + 1);  // room for vsnprintf's NUL
-    std::vsnprintf(&line[start], static_cast<std::size_t>(length) + 1, format, args);
-    line.resize(start + static_cast<std::size_t>(length));
+    va_end(again);
+}
+
+namespace {
+
+void putDigits(char* at, int value, int width) {
+    for (int i = width - 1; i >= 0; --i) {
+        at[i] = static_cast<char>('0' + value % 10);
+        value /= 10;
+    }
 }
 
 }  // namespace
 
-std::string formatLogLine(int level, const LocalTime& time, unsigned long threadId,
-                          const char* format, va_list args) {
-    std::string line;
-    appendPrefix(line, level, time, threadId);
-    appendText(line, format, args);
-    line += '\n';
-    return line;
+long long LinePrefix::append(std::string& line, int level, unsigned long threadId) {
+    const WallTime now = wallTimeNow();
+    if (now.second != second_) {
+        const LocalTime t = localTimeOf(now.second);
+        char* p = stamp_;
+        putDigits(p, t.year, 4);
+        p[4] = '-';
+        putDigits(p + 5, t.month, 2);
+        p[7] = '-';
+        putDigits(p + 8, t.day, 2);
+        p[10] = ' ';
+        putDigits(p + 11, t.hour, 2);
+        p[13] = ':';
+        putDigits(p + 14, t.minute, 2);
+        p[16] = ':';
+        putDigits(p + 17, t.second, 2);
+        p[19] = '\0';
+        second_ = now.second;
+    }
+    char buffer[64];  // at most 43 bytes: ".mmm LEVEL-2147483648 18446744073709551615 "
+    char* p = buffer;
+    *p++ = '.';
+    putDigits(p, now.millisecond, 3);
+    p += 3;
+    *p++ = ' ';
+    static const char* const words[] = {"FATAL", "ERROR", "WARN", "INFO"};
+    if (level >= 1 && level <= 4) {
+        for (const char* w = words[level - 1]; *w; ++w) {
+            *p++ = *w;
+        }
+    } else {
+        for (const char* w = "LEVEL"; *w; ++w) {
+            *p++ = *w;
+        }
+        p = std::to_chars(p, p + 12, level).ptr;  // an int has at most 11 characters
+    }
+    *p++ = ' ';
+    p = std::to_chars(p, p + 21, threadId).ptr;  // and an unsigned long at most 20
+    *p++ = ' ';
+    line.append(stamp_, 19);
+    line.append(buffer, static_cast<std::size_t>(p - buffer));
+    return now.second;
 }
 
 }  // namespace el

@@ -10,11 +10,40 @@
 
 namespace el {
 
-// The whole line, newline included. The text is formatted printf-style with
-// no length limit and kept byte for byte; a format that cannot be expanded
-// is written as it stands.
-std::string formatLogLine(int level, const LocalTime& time, unsigned long threadId,
-                          const char* format, va_list args);
+// The text of an entry, formatted printf-style with no length limit and
+// kept byte for byte; a format that cannot be expanded is kept as it stands.
+// Short texts are formatted into the caller's buffer, longer ones into
+// heap; the result points at one or the other. Throws std::bad_alloc when
+// a huge text does not fit in memory.
+class EntryText {
+public:
+    EntryText(const char* format, va_list args);
+    EntryText(const EntryText&) = delete;
+    EntryText& operator=(const EntryText&) = delete;
+
+    const char* data() const { return data_; }
+    std::size_t size() const { return size_; }
+
+private:
+    char small_[512];
+    std::string large_;
+    const char* data_ = small_;
+    std::size_t size_ = 0;
+};
+
+// The part of the line before the text: local date and time to the
+// millisecond, the level word and the thread id, each followed by a blank.
+// The date and time are formatted once a second and kept; not thread-safe
+// (the log sink calls it with its lock held).
+class LinePrefix {
+public:
+    // Appends the prefix for now; returns the wall-clock second it used.
+    long long append(std::string& line, int level, unsigned long threadId);
+
+private:
+    long long second_ = -1;
+    char stamp_[20] = {};  // "YYYY-MM-DD HH:MM:SS"
+};
 
 }  // namespace el
 

@@ -2,30 +2,203 @@
 
 namespace el {
 
-void LogSink::select(const std::string& destination) {
-    if (current_ != destination) {
-        file_ = LogFile::standardError();  // closes the previous file first
-        toFile_ = false;
-        if (destination != "-") {
-            if (auto opened = LogFile::openForAppend(destination)) {
-                file_ = std::move(*opened);
-                toFile_ = true;
-            }
+void LogSink::prepare() {
+    if (!started_.load(std::memory_order_acquire)) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (target_ == Target::None) {
+            start();
         }
-        current_ = destination;
     }
 }
 
-void LogSink::write(const std::string& destination, const std::string& line) {
+void LogSink::write(int level, const char* text, std::size_t size) {
     std::lock_guard<std::mutex> lock(mutex_);
-    select(destination);
-    file_.write(line.data(), line.size());
+    if (target_ == Target::None) {
+        start();
+    }
+    line_.clear();
+    if (torn_) {
+        line_ += '\n';  // the last line was cut short (a full disk): this one starts anew
+    }
+    const long long second = prefix_.append(line_, level, currentThreadId());
+    line_.append(text, size);
+    line_ += '\n';
+    emit(line_, second);
+    if (line_.capacity() > (1u << 20)) {
+        std::string().swap(line_);  // keep no megabytes for one long text
+    }
 }
 
-std::string LogSink::path(const std::string& destination) {
+std::string LogSink::path() {
     std::lock_guard<std::mutex> lock(mutex_);
-    select(destination);
-    return toFile_ ? destination : "-";
+    if (target_ == Target::None) {
+        start();
+    }
+    return target_ == Target::File ? path_ : "-";
+}
+
+void LogSink::start() {
+    const LogSettings& settings = logSettings();
+    if (settings.destination == "-") {
+        target_ = Target::StandardErrorChosen;
+    } else {
+        std::string why;
+        if (!use(settings.destination, why)) {
+            fallBack(settings.destination, why);
+        }
+    }
+    for (const std::string& problem : settings.problems) {
+        note(problem);
+    }
+    started_.store(true, std::memory_order_release);
+}
+
+bool LogSink::use(const std::string& path, std::string& why) {
+    auto file = LogFile::open(path, why);
+    if (!file) {
+        return false;
+    }
+    if (path != path_) {
+        lock_.reset();  // the lock belongs to the old file's name
+    }
+    file_ = std::move(file);
+    path_ = path;
+    target_ = Target::File;
+    checkedAt_ = -1;
+    return true;
+}
+
+void LogSink::fallBack(const std::string& failed, const std::string& why) {
+    file_.reset();
+    const std::string& folder = logSettings().userFolder;
+    const std::string place = folder.empty() ? std::string() : folder + kSeparator + "el.log";
+    std::string placeWhy;
+    if (!place.empty() && place != failed) {
+        if (!makeDirectories(folder)) {
+            placeWhy = "its folder cannot be made";
+        } else if (use(place, placeWhy)) {
+            note("the log cannot be written to " + failed + " (" + why + "); it is written here instead");
+            return;
+        }
+    }
+    target_ = Target::StandardError;
+    std::string text = "the log cannot be written to " + failed + " (" + why + ")";
+    if (!placeWhy.empty()) {
+        text += " nor to " + place + " (" + placeWhy + ")";
+    }
+    note(text + "; it goes to standard error");
+}
+
+// el's own entries about its log, whatever the level setting.
+void LogSink::note(const std::string& text) {
+    std::string line;
+    const long long second = prefix_.append(line, 3, currentThreadId());
+    line += "(el) ";
+    line += text;
+    line += '\n';
+    emit(line, second);
+}
+
+void LogSink::emit(const std::string& line, long long second) {
+    bool locked = false;
+    if (target_ == Target::File) {
+        if (kLockEachWrite) {
+            locked = takeLock();
+        }
+        // A file renamed from outside is noticed within a second, a deleted
+        // one at once where the system tells.
+        if (second != checkedAt_) {
+            checkedAt_ = second;
+            if (kReopenEachSecond || !file_->isAt(path_)) {
+                reopen();
+            }
+        }
+        if (target_ == Target::File && file_->state().gone) {
+            reopen();
+        }
+        if (target_ == Target::File && second >= rotateAfter_) {
+            const LogFile::State state = file_->state();
+            if (state.size > 0 && state.size + line.size() > logSettings().maxBytes) {
+                rotate(line.size(), second, locked);
+            }
+        }
+    }
+    std::size_t written = 0;
+    switch (target_) {
+        case Target::File:
+            written = file_->write(line.data(), line.size());
+            break;
+        case Target::StandardErrorChosen:
+            written = writeStandardError(line.data(), line.size(), true);
+            break;
+        default:
+            written = writeStandardError(line.data(), line.size(), false);
+            break;
+    }
+    if (locked && lock_) {
+        lock_->release();
+    }
+    if (written == line.size()) {
+        torn_ = false;
+    } else if (written > 0) {
+        torn_ = true;
+    }
+}
+
+bool LogSink::takeLock() {
+    if (!lock_) {
+        lock_ = FileLock::open(path_ + ".lock");
+    }
+    return lock_ && lock_->acquire();
+}
+
+void LogSink::reopen() {
+    file_.reset();  // first: on Windows a file being deleted keeps its name while open
+    std::string why;
+    const std::string path = path_;
+    if (!use(path, why)) {
+        fallBack(path, why);
+    }
+}
+
+// Renames el.log to el.log.1 (the older ones shifted up to the number kept,
+// the oldest replaced) and begins a new el.log, under the lock that all
+// processes writing this log take for it.
+void LogSink::rotate(std::size_t lineSize, long long second, bool locked) {
+    if (!locked && !takeLock()) {
+        rotateAfter_ = second + 1;
+        return;
+    }
+    const std::uint64_t maxBytes = logSettings().maxBytes;
+    if (!file_->isAt(path_)) {
+        // Another process has rotated it already.
+        reopen();
+        const LogFile::State state = target_ == Target::File ? file_->state() : LogFile::State{};
+        if (target_ != Target::File || state.size == 0 || state.size + lineSize <= maxBytes) {
+            if (!locked && lock_) {
+                lock_->release();
+            }
+            return;
+        }
+    }
+    const int keep = logSettings().keep;
+    bool moved = true;
+    if (keep == 0) {
+        moved = removeFile(path_);
+    } else {
+        for (int i = keep - 1; i >= 1 && moved; --i) {
+            moved = renameFile(path_ + "." + std::to_string(i), path_ + "." + std::to_string(i + 1));
+        }
+        moved = moved && renameFile(path_, path_ + ".1");
+    }
+    if (moved) {
+        reopen();
+    } else {
+        rotateAfter_ = second + 1;  // say, a file held open elsewhere on Windows
+    }
+    if (!locked && lock_) {
+        lock_->release();
+    }
 }
 
 LogSink& logSink() {

@@ -1,34 +1,57 @@
-// The open log destination, shared by all threads. It follows the name it is
-// given on each write, so a host (or a test) can move the log while running.
+// Where log lines go, shared by all threads. The place is chosen once, at
+// the first line, from the settings: the named or default file, else the
+// per-user file (with a line there saying why), else standard error. The
+// file is then kept below its size limit by rotation, and a file renamed or
+// deleted from outside is noticed and begun anew.
 #ifndef EL_LOG_SINK_H
 #define EL_LOG_SINK_H
 
+#include <atomic>
 #include <mutex>
 #include <optional>
 #include <string>
 
 #include "log_file.h"
+#include "log_line.h"
+#include "log_settings.h"
 
 namespace el {
 
 class LogSink {
 public:
-    // Writes one whole line to the named destination ("-" is standard
-    // error). When the name differs from the previous write's, the old file
-    // is closed and the new one opened for appending; a file that cannot be
-    // opened sends lines to standard error until the name changes again.
-    void write(const std::string& destination, const std::string& line);
+    // Writes one entry; the text has no newline of its own.
+    void write(int level, const char* text, std::size_t size);
 
-    // Where the next line to the named destination goes: the file's name,
-    // or "-" for standard error (opening it as a write would).
-    std::string path(const std::string& destination);
+    // Chooses the place now if no line has yet (for an entry below the
+    // level, so the notes about the settings come at the first call).
+    void prepare();
+
+    // The file that lines go to, or "-" for standard error.
+    std::string path();
 
 private:
-    void select(const std::string& destination);  // with mutex_ held
-    bool toFile_ = false;
+    enum class Target { None, File, StandardError, StandardErrorChosen };
+
+    void start();
+    bool use(const std::string& path, std::string& why);
+    void fallBack(const std::string& failed, const std::string& why);
+    void note(const std::string& text);
+    void emit(const std::string& line, long long second);
+    void reopen();
+    void rotate(std::size_t lineSize, long long second, bool locked);
+    bool takeLock();
+
     std::mutex mutex_;
-    std::optional<std::string> current_;
-    LogFile file_ = LogFile::standardError();
+    std::atomic<bool> started_{false};
+    Target target_ = Target::None;
+    std::string path_;                // the file in use
+    std::optional<LogFile> file_;
+    std::optional<FileLock> lock_;    // opened at the first rotation
+    bool torn_ = false;               // the last line did not reach the file whole
+    long long checkedAt_ = -1;        // second of the last look at the file's name
+    long long rotateAfter_ = -1;      // a rotation that failed is tried again a second later
+    LinePrefix prefix_;
+    std::string line_;                // the line being written, its memory kept
 };
 
 // The process-wide sink.

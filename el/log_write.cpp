@@ -1,58 +1,32 @@
-// elWriteInfo: the log entry point. Settings are read from the environment
-// on every call, so they can change while the host runs.
+// elWriteInfo and elGetLogPath: the log's entry points. The settings are
+// read once (log_settings.h); the place is chosen at the first call.
 #include <cstdarg>
-#include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 
-#include "log_line.h"
-#include "log_sink.h"
 #include "el/el_api.h"
-#include "system.h"
-
-namespace {
-
-constexpr int kDefaultLevel = EL_INFO;
-
-// EL_LOG_LEVEL: 1 to 4; anything else means the default (everything).
-int levelThreshold() {
-    const std::string text = el::environmentValue("EL_LOG_LEVEL");
-    if (text.size() == 1 && text[0] >= '1' && text[0] <= '4') {
-        return text[0] - '0';
-    }
-    return kDefaultLevel;
-}
-
-// EL_LOG names the file ("-" is standard error); by default el.log beside
-// the el library.
-std::string destination() {
-    std::string name = el::environmentValue("EL_LOG");
-    if (name.empty()) {
-        static const std::string fallback = el::libraryDirectory() + "el.log";
-        name = fallback;
-    }
-    return name;
-}
-
-}  // namespace
+#include "log_line.h"
+#include "log_settings.h"
+#include "log_sink.h"
 
 extern "C" EL_EXPORT int EL_CALL elWriteInfo(int level, const char* format, ...) {
     try {
-        if (level > levelThreshold()) {
+        if (level > el::logSettings().level) {
+            el::logSink().prepare();
             return 0;
         }
-        const el::LocalTime now = el::localTimeNow();
-        std::string line;
+        std::optional<el::EntryText> text;
         va_list args;
         va_start(args, format);
         try {
-            line = el::formatLogLine(level, now, el::currentThreadId(), format, args);
+            text.emplace(format, args);
         } catch (...) {
             // Out of memory for a huge text: the entry is lost, the caller is not.
         }
         va_end(args);
-        if (!line.empty()) {
-            el::logSink().write(destination(), line);
+        if (text) {
+            el::logSink().write(level, text->data(), text->size());
         }
     } catch (...) {
         // Logging never fails its caller.
@@ -62,7 +36,7 @@ extern "C" EL_EXPORT int EL_CALL elWriteInfo(int level, const char* format, ...)
 
 extern "C" EL_EXPORT int EL_CALL elGetLogPath(char* path, int size) {
     try {
-        const std::string name = el::logSink().path(destination());
+        const std::string name = el::logSink().path();
         const int needed = static_cast<int>(name.size()) + 1;
         if (path && size >= needed) {
             std::memcpy(path, name.c_str(), static_cast<std::size_t>(needed));

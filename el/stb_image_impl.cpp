@@ -3,7 +3,7 @@
 #define STBI_ONLY_BMP             // the photo file is a BMP; no other decoder is built
 #define STBI_NO_STDIO             // files are read by el itself (ANSI paths)
 #define STBI_NO_FAILURE_STRINGS   // no shared failure-reason state
-#define STBI_MAX_DIMENSIONS 16384 // kMaxImageSide
+#define STBI_MAX_DIMENSIONS 4096  // kMaxImageSide
 #include <stb/stb_image.h>
 
 #include "image.h"

@@ -11,8 +11,24 @@ namespace el {
 // Value of an environment variable, empty when unset. On Windows it comes
 // from the process environment block, where hosts put it with
 // SetEnvironmentVariableA (the C runtime's copy would not see that), in the
-// ANSI code page.
+// ANSI code page, through the system's own locked call. On POSIX getenv is
+// not safe against a thread that changes the environment: el calls this
+// only once, when it reads its settings (log_settings.h).
 std::string environmentValue(const char* name);
+
+// The per-user log folder: %LOCALAPPDATA%\recogn on Windows;
+// $XDG_STATE_HOME/recogn or ~/.local/state/recogn elsewhere. Empty when the
+// environment names no such place. Reads the environment.
+std::string userLogFolder();
+
+#ifdef _WIN32
+constexpr char kSeparator = '\\';
+#else
+constexpr char kSeparator = '/';
+#endif
+
+// Creates the folder and the ones above it as needed; true when it exists.
+bool makeDirectories(const std::string& dir);
 
 // Directory of the el library file itself, ending in a separator (in the
 // ANSI code page on Windows); empty when it cannot be found (callers then
@@ -27,11 +43,21 @@ unsigned long currentThreadId();
 // would block the caller until a writer came, a device would never end.
 std::FILE* openImageFile(const char* path);
 
-struct LocalTime {
-    int year, month, day, hour, minute, second, millisecond;
-};
+// Size of an open file in bytes; -1 when it cannot be told.
+long long fileSize(std::FILE* file);
 
-LocalTime localTimeNow();
+// Wall-clock time as seconds since 1970 (UTC) and the millisecond within.
+struct WallTime {
+    long long second;
+    int millisecond;
+};
+WallTime wallTimeNow();
+
+// A second of wall-clock time in the local time zone.
+struct LocalTime {
+    int year, month, day, hour, minute, second;
+};
+LocalTime localTimeOf(long long second);
 
 }  // namespace el
 

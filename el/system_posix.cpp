@@ -5,10 +5,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <ctime>
 
-#include "el/el_api.h"
 
 namespace el {
 
@@ -18,9 +18,11 @@ std::string environmentValue(const char* name) {
 }
 
 std::string libraryDirectory() {
+    // Any address inside this library names its file; not an exported
+    // function's, which may resolve to another copy of el loaded first.
+    static const char anchor = 0;
     Dl_info info{};
-    // Any address inside this library names its file.
-    if (dladdr(reinterpret_cast<void*>(&elWriteInfo), &info) == 0 || !info.dli_fname) {
+    if (dladdr(&anchor, &info) == 0 || !info.dli_fname) {
         return {};
     }
     std::string path = info.dli_fname;
@@ -51,13 +53,49 @@ std::FILE* openImageFile(const char* path) {
     return file;
 }
 
-LocalTime localTimeNow() {
+long long fileSize(std::FILE* file) {
+    struct stat st {};
+    return fstat(fileno(file), &st) == 0 ? static_cast<long long>(st.st_size) : -1;
+}
+
+WallTime wallTimeNow() {
     timespec now{};
     clock_gettime(CLOCK_REALTIME, &now);
+    return {static_cast<long long>(now.tv_sec), static_cast<int>(now.tv_nsec / 1000000)};
+}
+
+LocalTime localTimeOf(long long second) {
+    const std::time_t t = static_cast<std::time_t>(second);
     std::tm local{};
-    localtime_r(&now.tv_sec, &local);
+    localtime_r(&t, &local);
     return {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour,
-            local.tm_min, local.tm_sec, static_cast<int>(now.tv_nsec / 1000000)};
+            local.tm_min, local.tm_sec};
+}
+
+std::string userLogFolder() {
+    // A relative XDG_STATE_HOME is to be ignored, as the base directory rules say.
+    const std::string state = environmentValue("XDG_STATE_HOME");
+    if (!state.empty() && state[0] == '/') {
+        return state + "/recogn";
+    }
+    const std::string home = environmentValue("HOME");
+    if (!home.empty() && home[0] == '/') {
+        return home + "/.local/state/recogn";
+    }
+    return {};
+}
+
+bool makeDirectories(const std::string& dir) {
+    for (std::size_t pos = 1; pos <= dir.size(); ++pos) {
+        if (pos == dir.size() || dir[pos] == '/') {
+            const std::string part = dir.substr(0, pos);
+            if (mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) {
+                return false;
+            }
+        }
+    }
+    struct stat st {};
+    return stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 }  // namespace el

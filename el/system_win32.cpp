@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <io.h>
+
 namespace el {
 
 namespace {
@@ -81,10 +83,54 @@ unsigned long currentThreadId() {
     return GetCurrentThreadId();
 }
 
-LocalTime localTimeNow() {
+namespace {
+// FILETIME counts 100 ns steps from 1601; these are the seconds to 1970.
+constexpr unsigned long long kTicksPerSecond = 10000000ull;
+constexpr unsigned long long kEpochSeconds = 11644473600ull;
+}  // namespace
+
+WallTime wallTimeNow() {
+    FILETIME ft{};
+    GetSystemTimeAsFileTime(&ft);
+    const unsigned long long ticks = (static_cast<unsigned long long>(ft.dwHighDateTime) << 32) | ft.dwLowDateTime;
+    return {static_cast<long long>(ticks / kTicksPerSecond - kEpochSeconds),
+            static_cast<int>(ticks % kTicksPerSecond / 10000)};
+}
+
+LocalTime localTimeOf(long long second) {
+    const unsigned long long ticks = (static_cast<unsigned long long>(second) + kEpochSeconds) * kTicksPerSecond;
+    FILETIME utc{static_cast<DWORD>(ticks), static_cast<DWORD>(ticks >> 32)};
+    FILETIME local{};
     SYSTEMTIME t{};
-    GetLocalTime(&t);
-    return {t.wYear, t.wMonth, t.wDay, t.wHour, t.wMinute, t.wSecond, t.wMilliseconds};
+    if (!FileTimeToLocalFileTime(&utc, &local) || !FileTimeToSystemTime(&local, &t)) {
+        GetLocalTime(&t);
+    }
+    return {t.wYear, t.wMonth, t.wDay, t.wHour, t.wMinute, t.wSecond};
+}
+
+std::string userLogFolder() {
+    const std::string local = environmentValue("LOCALAPPDATA");
+    return local.empty() ? std::string() : local + "\\recogn";
+}
+
+bool makeDirectories(const std::string& dir) {
+    // Split in UTF-16: a byte '\\' can be the second half of a GBK character.
+    const std::wstring wide = toWide(dir.c_str());
+    for (std::size_t pos = 1; pos <= wide.size(); ++pos) {
+        if (pos == wide.size() || wide[pos] == L'\\' || wide[pos] == L'/') {
+            const std::wstring part = wide.substr(0, pos);
+            if (part.back() != L':') {
+                CreateDirectoryW(part.c_str(), nullptr);
+            }
+        }
+    }
+    const DWORD attributes = GetFileAttributesW(wide.c_str());
+    return !wide.empty() && attributes != INVALID_FILE_ATTRIBUTES &&
+           (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+long long fileSize(std::FILE* file) {
+    return _filelengthi64(_fileno(file));
 }
 
 std::FILE* openImageFile(const char* path) {

@@ -11,12 +11,10 @@
 namespace fuzz {
 
 inline void CheckBitmapReadable(int bitmap) {
-    constexpr int kMaxSide = 16384;
-    constexpr long long kMaxPixels = 64LL * 1024 * 1024;
+    constexpr int kMaxSide = 4096;
     int width = 0, height = 0, stride = 0;
     FUZZ_CHECK(elBitmapInfo(bitmap, &width, &height, &stride) == 0);
     FUZZ_CHECK(width >= 1 && width <= kMaxSide && height >= 1 && height <= kMaxSide);
-    FUZZ_CHECK(static_cast<long long>(width) * height <= kMaxPixels);
     FUZZ_CHECK(stride == (width * 3 + 3) / 4 * 4);
     const unsigned char* bits = elBitmapBits(bitmap);
     FUZZ_CHECK(bits != nullptr);

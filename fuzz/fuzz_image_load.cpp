@@ -21,7 +21,7 @@ const std::string& ImagePath() {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    setenv("EL_LOG", "/dev/null", 0);
+    fuzz::LogIntoSandbox();
     ImagePath();
     return 0;
 }

@@ -8,8 +8,7 @@
 #include "sandbox.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    // Log entries are formatted in full and dropped; EL_LOG set by hand wins.
-    setenv("EL_LOG", "/dev/null", 0);
+    fuzz::LogIntoSandbox();
     // Each input brings its own scenario.
     unsetenv("TERMB_SIM_SCENARIO");
     fuzz::Sandbox::Instance();

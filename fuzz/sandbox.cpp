@@ -56,4 +56,12 @@ bool WriteFile(const std::string& path, std::string_view bytes) {
     return std::fclose(f) == 0 && written;
 }
 
+void LogIntoSandbox() {
+    if (!std::getenv("EL_LOG")) {
+        setenv("EL_LOG", (Sandbox::Instance().Root() + "el.log").c_str(), 1);
+        setenv("EL_LOG_MAX_BYTES", "1048576", 1);
+        setenv("EL_LOG_KEEP", "0", 1);
+    }
+}
+
 }  // namespace fuzz

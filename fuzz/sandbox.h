@@ -30,6 +30,12 @@ private:
     std::string m_root;
 };
 
+// Points el's log at a small file in the sandbox, unless EL_LOG is set by
+// hand: entries are formatted and written in full (el takes no device such
+// as /dev/null), and rotation keeps the file below 1 MiB. Before el's first
+// line, which is when it reads its settings.
+void LogIntoSandbox();
+
 // Writes bytes to path, replacing the file; false when it cannot.
 bool WriteFile(const std::string& path, std::string_view bytes);
 

@@ -79,6 +79,7 @@ void StressTest::ExpectNoFailures() {
 
 std::size_t StressTest::CountLogLines(const std::string& needle) const {
     std::ifstream in(std::filesystem::u8path(log->path()), std::ios::binary);
+    in.seekg(static_cast<std::streamoff>(log->start()));
     std::size_t n = 0;
     for (std::string line; std::getline(in, line);) n += line.find(needle) != std::string::npos ? 1 : 0;
     return n;

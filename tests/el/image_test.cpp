@@ -1,6 +1,8 @@
 // elLoadImage, elCreateDDB, elReleaseImage.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -63,6 +65,8 @@ TEST_F(ImageTest, PhotoBecomesBitmapOfSameSizeAndColours) {
     const std::vector<Case> cases = {
         {"photo.bmp", kPhoto},
         {"odd.bmp", odd},
+        {"widest.bmp", Picture{4096, 2}},
+        {"just-under-4-mib.bmp", Picture{1024, 1365}},  // 54 + 4193280 bytes
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -113,14 +117,25 @@ TEST_F(ImageTest, MissingCorruptAndOversizedFilesAreRefused) {
         {"photo.png", pngFile(kPhoto)},
         {"photo.jpg", jpegFile(kPhoto)},
         {"huge.bmp", bmpHeader(100000, 100000) + garbage},
-        {"too-wide.bmp", bmpHeader(16385, 1) + std::string(16385 * 3 + 1, '\x7f')},
-        {"too-many-pixels.bmp", bmpHeader(8193, 8193) + garbage},  // each side fits, area does not
+        {"too-wide.bmp", bmpHeader(4097, 1) + std::string(4097 * 3 + 1, '\x7f')},
+        {"too-tall.bmp", bmpHeader(1, -4097) + std::string(4097 * 4, '\x7f')},
+        {"over-4-mib.bmp", bmpFile(Picture{1024, 1366})},  // 54 + 4196352 bytes, sides fit
+        {"no-pixels-for-4096-square.bmp", bmpHeader(4096, 4096) + garbage},
         {"zero-width.bmp", bmpHeader(0, 10) + garbage},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_FALSE(load(c.name, c.bytes));
     }
+    // A file far larger than any photo is refused by its size, before a
+    // byte of it is read: a 1 GiB file that takes no disk space.
+    const std::string sparse = dir.AnsiFile("sparse.bmp");
+    support::WriteFile(support::FromAnsi(sparse), bmpHeader(4096, 4096));
+    std::filesystem::resize_file(std::filesystem::u8path(support::FromAnsi(sparse)), 1ull << 30);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(elLoadImage(sparse.c_str(), 0));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(250)) << "it was read";
+
     EXPECT_FALSE(elLoadImage(dir.AnsiFile("missing.bmp").c_str(), 0));
     EXPECT_FALSE(elLoadImage(dir.AnsiFile("").c_str(), 0));  // the directory itself
     EXPECT_FALSE(elLoadImage(nullptr, 0));

@@ -10,8 +10,6 @@
 #include <unistd.h>
 #endif
 
-#include "platform_util.h"
-#include "el/el_api.h"
 
 std::vector<LogEntry> parseLog(const std::string& content) {
     // Only the short prefix goes through the regex: std::regex recurses per
@@ -42,11 +40,6 @@ std::vector<LogEntry> parseLog(const std::string& content) {
         start = end + 1;
     }
     return entries;
-}
-
-void releaseLogFile() {
-    support::SetEnv("EL_LOG", support::kWindows ? "NUL" : "/dev/null");
-    elWriteInfo(EL_FATAL, "releasing the log file");  // FATAL passes any level filter
 }
 
 unsigned long testThreadId() {

@@ -1,4 +1,4 @@
-// Reading back what elWriteInfo wrote, and letting go of its file.
+// Reading back what elWriteInfo wrote.
 #ifndef EL_TEST_LOG_LINES_H
 #define EL_TEST_LOG_LINES_H
 
@@ -17,10 +17,6 @@ struct LogEntry {
 // Splits the content at '\n' (each entry must end in one) and parses each
 // line; a line that does not have the layout fails the calling test.
 std::vector<LogEntry> parseLog(const std::string& content);
-
-// Points el's log at the null device, so that it closes the file it had
-// open (a directory holding an open file cannot be removed on Windows).
-void releaseLogFile();
 
 // The calling thread's id as el writes it.
 unsigned long testThreadId();

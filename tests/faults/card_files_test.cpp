@@ -1,5 +1,5 @@
 // Hostile files in the SDK's temporary folder: photos that are corrupt,
-// truncated, of enormous dimensions or no file at all; fingerprint files of
+// truncated, of enormous dimensions or size, or no file at all; fingerprint files of
 // tens of megabytes, past 2 GiB, or that would block a reader.
 #include <cstdint>
 #include <filesystem>
@@ -102,9 +102,9 @@ TEST_F(CardFilesTest, PhotosThatDoNotDecode) {
          }},
         // Dimensions: over the limits, at the pixel limit with no pixels,
         // negative, zero.
-        {"side_over_16384", [](const std::string&) { return Bmp(16385, 1, 64); }},
-        {"pixels_over_64_mi", [](const std::string&) { return Bmp(16384, 16384, 64); }},
-        {"64_mi_pixels_without_data", [](const std::string&) { return Bmp(8192, 8192, 64); }},
+        {"side_over_4096", [](const std::string&) { return Bmp(4097, 1, 4100 * 3); }},
+        {"4096_square_without_data", [](const std::string&) { return Bmp(4096, 4096, 64); }},
+        {"file_over_4_mib", [](const std::string&) { return Bmp(1024, 1366, 1024 * 3 * 1366); }},
         {"width_negative", [](const std::string&) { return Bmp(-102, 126, 102 * 126 * 3); }},
         {"width_int_min", [](const std::string&) { return Bmp(INT32_MIN, 126, 64); }},
         {"height_int_min", [](const std::string&) { return Bmp(102, INT32_MIN, 64); }},
@@ -117,6 +117,17 @@ TEST_F(CardFilesTest, PhotosThatDoNotDecode) {
         EXPECT_EQ(api->GetIdCardPhoto(), 0);
         EXPECT_EQ(log->Entries(), Lines{LoadFailed()});
     }
+}
+
+// Refused by its size before a byte of it is read or memory is taken for
+// it, so a field query on another thread does not wait behind it.
+TEST_F(CardFilesTest, PhotoOfOneGibibyteIsRefusedAtOnce) {
+    support::WriteFile(SdkFile("zp.bmp"), Bmp(4096, 4096, 0));
+    fs::resize_file(fs::u8path(SdkFile("zp.bmp")), std::uintmax_t{1} << 30);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(api->GetIdCardPhoto(), 0);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 250ms);
+    EXPECT_EQ(log->Entries(), Lines{LoadFailed()});
 }
 
 TEST_F(CardFilesTest, PhotoThatIsAFolder) {

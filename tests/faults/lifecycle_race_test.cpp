@@ -1,9 +1,11 @@
 // Starting and stopping detection from several host threads at once, and
 // from inside the callback: every start is matched by exactly one stop, no
-// thread is started twice or joined twice.
+// thread is started twice or joined twice. A host that changes its
+// environment meanwhile.
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -51,6 +53,32 @@ TEST_F(LifecycleRaceTest, StartAndStopFromManyHostThreads) {
     sim->ClearCallLog();
     std::this_thread::sleep_for(std::chrono::milliseconds(600));
     EXPECT_EQ(sim->CallLog(), Lines{});
+}
+
+// A host thread changes its environment (as Python's os.environ does) in a
+// tight loop while the library logs, from detection and from host reads:
+// the log read its settings at its first line and never reads them again.
+TEST_F(LifecycleRaceTest, HostChangesItsEnvironmentWhileTheLibraryLogs) {
+    ASSERT_EQ(api->DiscernIdCard(nullptr, 0), 0);
+    std::atomic<bool> done{false};
+    std::thread churn([&] {
+        for (unsigned i = 0; !done; ++i) {
+            const std::string name = "RECOGN_TEST_CHURN_" + std::to_string(i % 61);
+            const std::string value(i % 300, 'v');
+            support::SetEnv(name.c_str(), i % 3 ? value.c_str() : nullptr);  // grows and shrinks the block
+        }
+    });
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(1500);
+    int reads = 0;
+    while (std::chrono::steady_clock::now() < end) {
+        api->ReadIdCard();  // logs whether the card is read or the gate refuses it
+        ++reads;
+    }
+    done = true;
+    churn.join();
+    EXPECT_EQ(api->StopIdCardDiscern(), 0);
+    for (int i = 0; i < 61; ++i) support::SetEnv(("RECOGN_TEST_CHURN_" + std::to_string(i)).c_str(), nullptr);
+    EXPECT_GE(log->Entries().size(), static_cast<std::size_t>(reads));
 }
 
 TEST_F(LifecycleRaceTest, StartFromInsideTheCallbackIsRefused) {

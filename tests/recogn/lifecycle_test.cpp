@@ -91,7 +91,7 @@ protected:
 
 TEST_F(StagedTest, DeinitUnloadsTheSdk) {
     Stage stage;
-    support::LogCapture log(stage.File("test.log"));
+    support::LogCapture log;
     Host host(stage);
     ASSERT_TRUE(host.api.complete());
     EXPECT_FALSE(support::IsLoaded(stage.sdkPath()));
@@ -105,7 +105,7 @@ TEST_F(StagedTest, MissingSdkIsFatal) {
     StageOptions options;
     options.withSdk = false;
     Stage stage(options);
-    support::LogCapture log(stage.File("test.log"));
+    support::LogCapture log;
     Host host(stage);
     EXPECT_EQ(host.api.InitIdCard(), -1);
     std::string sdkPath = support::ToAnsi(stage.sdkPath());
@@ -122,7 +122,7 @@ TEST_F(StagedTest, FirstMissingEntryPointFailsInit) {
         StageOptions options;
         options.sdkVariant = std::string("no_") + missing;
         Stage stage(options);
-        support::LogCapture log(stage.File("test.log"));
+        support::LogCapture log;
         Host host(stage);
         EXPECT_EQ(host.api.InitIdCard(), -1);
         std::string member = std::string("m_pFun") + char(std::toupper(missing[0])) + (missing + 1);
@@ -137,7 +137,7 @@ TEST_F(StagedTest, FailedInitUnloadsSoTheNextStartsClean) {
     StageOptions options;
     options.scenario = R"({"results": {"InitCommExt": -1}})";
     Stage stage(options);
-    support::LogCapture log(stage.File("test.log"));
+    support::LogCapture log;
     Host host(stage);
     EXPECT_EQ(host.api.InitIdCard(), -1);
     EXPECT_FALSE(support::IsLoaded(stage.sdkPath()));
@@ -155,7 +155,7 @@ TEST_F(StagedTest, SdkComesFromTheLibrarysOwnFolder) {
     without.withSdk = false;
     Stage bare(without);
     Stage other;
-    support::LogCapture log(bare.File("test.log"));
+    support::LogCapture log;
     std::filesystem::path before = std::filesystem::current_path();
     std::filesystem::current_path(std::filesystem::u8path(other.dir()));
     {
@@ -181,7 +181,7 @@ TEST_F(StagedTest, LibraryNameWithGbkTrailByteBackslash) {
         options.recognName = name;
         options.subdir = "\xE4\xB9\x97";  // and a folder named so, too
         Stage stage(options);
-        support::LogCapture log(stage.File("test.log"));
+        support::LogCapture log;
         Host host(stage);
         ASSERT_TRUE(host.api.complete()) << stage.recognPath();
         EXPECT_EQ(host.api.InitIdCard(), 0) << support::ToAnsi(stage.recognPath());
@@ -199,14 +199,13 @@ TEST_F(StagedTest, InstallPathsUpToTheSystemsLimit) {
     // file lies past the system's limit: only the longest path is tried.)
     const std::string shortName = support::kWindows ? "r.dll" : "r.so";
     const std::size_t sdkNameLength = support::LibraryFileName("termb").size();
-    support::TempDir logDir;
     for (std::size_t extra : support::kWindows ? std::vector<std::size_t>{0, 1, 3} : std::vector<std::size_t>{}) {
         StageOptions options;
         options.recognName = shortName;
         options.dirLength = kPathLimit - 1 - sdkNameLength + extra;  // dir + sep + name + NUL = limit + extra
         SCOPED_TRACE(options.dirLength);
         Stage stage(options);
-        support::LogCapture log(logDir.path() + Stage::Sep() + "test.log");  // a path that fits
+        support::LogCapture log;
         Host host(stage);
         ASSERT_TRUE(host.api.complete());
         EXPECT_EQ(host.api.InitIdCard(), -1);
@@ -224,7 +223,7 @@ TEST_F(StagedTest, InstallPathsUpToTheSystemsLimit) {
         options.recognName = shortName;
         options.dirLength = length;
         Stage stage(options);
-        support::LogCapture log(logDir.path() + Stage::Sep() + "test.log");
+        support::LogCapture log;
         Host host(stage);
         EXPECT_EQ(host.api.InitIdCard(), 0);
         EXPECT_EQ(host.api.ReadIdCard(), 0);

@@ -25,7 +25,7 @@
 class HostTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        log = std::make_unique<support::LogCapture>(stage.File("test.log"));
+        log = std::make_unique<support::LogCapture>();
         // Loaded before recogn: recogn then gets the same SDK instance, and
         // the simulator's settings made here hold for InitIdCard.
         sdk = support::Library(stage.sdkPath());

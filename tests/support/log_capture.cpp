@@ -5,23 +5,33 @@
 #include <regex>
 
 #include "platform_util.h"
+#include "stage.h"
 
 namespace support {
 
-LogCapture::LogCapture(const std::string& path) : m_path(path) {
-    std::filesystem::remove(std::filesystem::u8path(path));
-    SetEnv("EL_LOG", ToAnsi(path).c_str());
+const std::string& LogCapture::path() {
+    static TempDir dir;  // removed at exit
+    static const std::string file = [] {
+        const std::string name = dir.File("el.log");
+        SetEnv("EL_LOG", ToAnsi(name).c_str());
+        SetEnv("EL_LOG_MAX_BYTES", "4611686018427387904");
+        return name;
+    }();
+    return file;
 }
 
-LogCapture::~LogCapture() {
-    SetEnv("EL_LOG", nullptr);
+LogCapture::LogCapture() {
+    std::error_code ec;
+    const auto size = std::filesystem::file_size(std::filesystem::u8path(path()), ec);
+    m_start = ec ? 0 : static_cast<std::uint64_t>(size);
 }
 
 std::vector<std::string> LogCapture::Entries() const {
     // "2026-12-23 14:20:01.123 INFO 12345 text"
     static const std::regex line(R"(^\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3} (\S+) \d+ (.*)$)");
     std::vector<std::string> entries;
-    std::ifstream in(std::filesystem::u8path(m_path), std::ios::binary);
+    std::ifstream in(std::filesystem::u8path(path()), std::ios::binary);
+    in.seekg(static_cast<std::streamoff>(m_start));
     std::string text;
     std::size_t index = 0;
     while (std::getline(in, text)) {

@@ -1,7 +1,12 @@
-// Points the el log at a file of its own and reads back its entries.
+// Reads back the el log's entries written while the object lives. el reads
+// its settings once, at its first line, so the test process has one log
+// file for all of its tests: the first capture points EL_LOG at it (with no
+// size limit, so no rotation moves lines under a test's feet), and each
+// capture reads what was appended after it began.
 #ifndef TESTS_SUPPORT_LOG_CAPTURE_H
 #define TESTS_SUPPORT_LOG_CAPTURE_H
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -9,9 +14,7 @@ namespace support {
 
 class LogCapture {
 public:
-    // Sets EL_LOG to a new, empty file (UTF-8 path).
-    explicit LogCapture(const std::string& path);
-    ~LogCapture();
+    LogCapture();
     LogCapture(const LogCapture&) = delete;
     LogCapture& operator=(const LogCapture&) = delete;
 
@@ -22,11 +25,13 @@ public:
     std::vector<std::string> Matching(const std::string& needle) const;
     // Forgets the entries so far.
     void Clear();
-    const std::string& path() const { return m_path; }
+    // The process's log file (UTF-8), and where this capture's part begins.
+    static const std::string& path();
+    std::uint64_t start() const { return m_start; }
 
 private:
-    std::string m_path;
-    std::size_t m_skip = 0;  // entries cleared
+    std::uint64_t m_start = 0;  // the file's size when the capture began
+    std::size_t m_skip = 0;     // entries cleared
 };
 
 }  // namespace support

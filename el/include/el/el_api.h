@@ -22,7 +22,8 @@ extern "C" {
 /* Log levels. */
 enum { EL_FATAL = 1, EL_ERROR = 2, EL_WARN = 3, EL_INFO = 4 };
 
-/* Writes one log entry, formatted printf-style. Never fails or blocks. */
+/* Writes one log entry, formatted printf-style. Never fails; blocks only
+ * when EL_LOG is "-" and standard error is a pipe that nobody reads. */
 EL_EXPORT int EL_CALL elWriteInfo(int level, const char* format, ...)
 #if defined(__GNUC__)
     __attribute__((format(printf, 2, 3)))
