@@ -97,7 +97,7 @@ public class BindingTest {
         Map<String, List<String[]>> table = new LinkedHashMap<>();
         for (String line : Files.readAllLines(cards, StandardCharsets.UTF_8)) {
             if (line.isEmpty() || line.startsWith("#")) continue;
-            String[] row = line.split("\t");
+            String[] row = line.split("\t", -1);
             table.computeIfAbsent(row[0], k -> new ArrayList<>()).add(row);
         }
         for (Map.Entry<String, List<String[]>> entry : table.entrySet()) {
