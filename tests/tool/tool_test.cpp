@@ -304,6 +304,8 @@ TEST_F(ToolTest, OutputThatCannotBeWrittenIsAnErrorButAClosedPipeIsNot) {
         // Wine's Z: drive reaches the device too.
         {"read, full device", Output::kFull, {"read", "--json"}},
         {"watch, full device", Output::kFull, {"watch", "--count", "3"}},
+        {"doctor, full device", Output::kFull, {"doctor"}},
+        {"help, closed", Output::kClosed, {"--help"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -245,11 +245,9 @@ int RunDoctor(const DoctorOptions& options) {
     checks.push_back(CodePageCheck());
 
     bool simulated = sdk.Simulated();
-    if (options.json) {
-        Write(Stream::Out, JsonLine(JsonReport(checks, opened, simulated)));
-    } else {
-        Write(Stream::Out, Text(checks, opened, simulated));
-    }
+    auto failure = Write(Stream::Out, options.json ? JsonLine(JsonReport(checks, opened, simulated))
+                                                   : Text(checks, opened, simulated));
+    if (failure && !failure->readerGone) return OutputFailed(*failure);
     return opened ? kOk : kNotInitialised;
 }
 

@@ -26,9 +26,11 @@ public:
     explicit Utf8Stream(idcard::Stream stream) : m_stream(stream) {}
     ~Utf8Stream() override { Flush(); }
     void Flush() {
-        if (!str().empty()) idcard::Write(m_stream, str());
+        if (!str().empty() && !m_failure) m_failure = idcard::Write(m_stream, str());
         str("");
     }
+    // Why the text could not be written, if it could not.
+    const std::optional<idcard::WriteFailure>& failure() const { return m_failure; }
 
 private:
     int sync() override {
@@ -36,6 +38,7 @@ private:
         return 0;
     }
     idcard::Stream m_stream;
+    std::optional<idcard::WriteFailure> m_failure;
 };
 
 }  // namespace
@@ -90,7 +93,8 @@ int main(int argc, char** argv) {
     } catch (const CLI::ParseError& e) {
         if (e.get_exit_code() == 0) {  // --help, --version
             app.exit(e, outStream, errStream);
-            return idcard::kOk;
+            outStream.flush();
+            return out.failure() ? idcard::OutputFailed(*out.failure()) : idcard::kOk;
         }
         idcard::Complain(idcard::UsageSentence(app, e) + ".");
         return idcard::kUsage;
