@@ -108,19 +108,19 @@ void LogSink::emit(const std::string& line, long long second) {
         // A file renamed from outside is noticed within a second, a deleted
         // one at once where the system tells.
         if (second != checkedAt_) {
-            checkedAt_ = second;
             if (kReopenEachSecond || !file_->isAt(path_)) {
                 reopen();
             }
+            checkedAt_ = second;  // after: opening a file starts its count anew
         }
-        if (target_ == Target::File && file_->state().gone) {
+        LogFile::State state = target_ == Target::File ? file_->state() : LogFile::State{};
+        if (target_ == Target::File && state.gone) {
             reopen();
+            state = target_ == Target::File ? file_->state() : LogFile::State{};
         }
-        if (target_ == Target::File && second >= rotateAfter_) {
-            const LogFile::State state = file_->state();
-            if (state.size > 0 && state.size + line.size() > logSettings().maxBytes) {
-                rotate(line.size(), second, locked);
-            }
+        if (target_ == Target::File && second >= rotateAfter_ && state.size > 0 &&
+            state.size + line.size() > logSettings().maxBytes) {
+            rotate(line.size(), second, locked);
         }
     }
     std::size_t written = 0;

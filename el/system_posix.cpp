@@ -1,10 +1,12 @@
 #include "system.h"
 
 #include <dlfcn.h>
+#include <pthread.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <ctime>
@@ -30,8 +32,29 @@ std::string libraryDirectory() {
     return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 
+namespace {
+
+// gettid is a system call: each thread keeps its id, and a forked child,
+// whose one thread has a new id, drops the copies.
+std::atomic<unsigned> forkGeneration{0};
+thread_local unsigned cachedGeneration = ~0u;
+thread_local pid_t cachedThreadId = 0;
+
+void forgetThreadIds() {
+    forkGeneration.fetch_add(1, std::memory_order_relaxed);
+}
+
+const bool atForkRegistered = pthread_atfork(nullptr, nullptr, &forgetThreadIds) == 0;
+
+}  // namespace
+
 unsigned long currentThreadId() {
-    return static_cast<unsigned long>(gettid());
+    const unsigned generation = forkGeneration.load(std::memory_order_relaxed);
+    if (cachedGeneration != generation) {
+        cachedThreadId = gettid();
+        cachedGeneration = generation;
+    }
+    return static_cast<unsigned long>(cachedThreadId);
 }
 
 std::FILE* openImageFile(const char* path) {
