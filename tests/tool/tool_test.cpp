@@ -383,6 +383,40 @@ private:
     std::optional<Stage> m_stage;
 };
 
+// EL_LOG names a folder, where no line can go: the tool names the log that
+// el really writes to (a fallback file, or standard error), never the
+// folder, in its messages and in doctor alike.
+TEST_F(ToolTest, MessagesNameTheLogThatElReallyWrites) {
+    std::string folder = File("not-a-file");
+    std::filesystem::create_directory(std::filesystem::u8path(folder));
+    support::ScopedEnv scenarioVar("TERMB_SIM_SCENARIO", support::ToAnsi(ScenarioPath("port-fails.json")));
+    support::ScopedEnv logVar("EL_LOG", support::ToAnsi(folder));
+    // A per-user fallback stays inside the test's folder.
+    support::ScopedEnv stateVar("XDG_STATE_HOME", support::ToAnsi(File("state")));
+    support::ScopedEnv appDataVar("LOCALAPPDATA", support::ToAnsi(File("appdata")));
+
+    Outcome run = tool_test::RunProgram(InBin(ToolName()), {"read"});
+    EXPECT_EQ(run.status, 2);
+    auto lines = Lines(run.err);
+    ASSERT_FALSE(lines.empty());
+    const std::string sentence = lines.back();
+    auto from = sentence.find("(log: ");
+    auto to = sentence.find(", last error");
+    if (to == std::string::npos) to = sentence.rfind(").");
+    ASSERT_NE(from, std::string::npos) << sentence;
+    std::string named = sentence.substr(from + 6, to == std::string::npos ? std::string::npos : to - from - 6);
+    EXPECT_NE(named, folder);
+    if (named == "standard error") {
+        EXPECT_NE(run.err.find("InitCommExt failed"), std::string::npos) << run.err;
+    } else {
+        EXPECT_NE(support::ReadFile(named).find("InitCommExt failed"), std::string::npos) << named;
+    }
+
+    run = tool_test::RunProgram(InBin(ToolName()), {"doctor", "--json"});
+    json report = json::parse(run.out);
+    EXPECT_EQ(report["log"]["file"], named == "standard error" ? json() : json(named)) << report["log"];
+}
+
 // A failure: where the tool runs, how, and what it must say.
 struct FailureCase {
     const char* name;

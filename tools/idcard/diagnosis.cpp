@@ -5,6 +5,7 @@
 #include <system_error>
 #include <vector>
 
+#include "el/el_api.h"
 #include "platform.h"
 #include "sdk_probe.h"
 
@@ -17,10 +18,6 @@ const char kStandardError[] = "standard error";
 
 std::string FolderOf(const std::string& file) {
     return fs::u8path(file).parent_path().u8string();
-}
-
-std::string Join(const std::string& folder, const char* name) {
-    return (fs::u8path(folder) / fs::u8path(name)).u8string();
 }
 
 // A log text and what it means, for the entries the library writes when
@@ -78,16 +75,16 @@ std::string LogClause(const LogWatch& log, const std::optional<std::string>& ent
 }  // namespace
 
 LogWatch::LogWatch() {
-    std::string name = EnvVar("EL_LOG");
+    // el names the file its lines really go to, after any fallback.
+    int size = elGetLogPath(nullptr, 0);
+    std::string name(size > 0 ? static_cast<std::size_t>(size) : 0, '\0');
+    if (size <= 0 || elGetLogPath(name.data(), size) != size) return;  // cannot tell: as standard error
+    name.resize(static_cast<std::size_t>(size) - 1);
     if (name == "-") return;
-    if (name.empty()) {
-        std::string el = LoadedLibraryPath(kElFile);
-        name = el.empty() ? "el.log" : Join(FolderOf(el), "el.log");
-    }
-    m_file = name;
+    m_file = AnsiToUtf8(name);
     std::error_code ec;
-    auto size = fs::file_size(fs::u8path(m_file), ec);
-    m_start = ec ? 0 : size;
+    auto reached = fs::file_size(fs::u8path(m_file), ec);
+    m_start = ec ? 0 : reached;
 }
 
 std::string LogWatch::Where() const {

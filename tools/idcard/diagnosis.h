@@ -9,8 +9,8 @@
 
 namespace idcard {
 
-// The el log (EL_LOG; "-" is standard error; by default el.log beside the
-// el library) and how far it reached when this was made, so that only the
+// The el log, as el itself names the file its lines go to (or standard
+// error), and how far it reached when this was made, so that only the
 // entries of this run are looked at.
 class LogWatch {
 public:

@@ -171,7 +171,9 @@ Check LogCheck(const LogWatch& log) {
     std::optional<std::string> problem = toStderr ? std::nullopt : AppendProblem(where);
     if (toStderr) {
         c.verdict = Verdict::Warn;
-        c.text = "standard error (EL_LOG is \"-\"): a host without a console keeps no log";
+        c.text = std::string("standard error (") +
+                 (EnvVar("EL_LOG") == "-" ? "EL_LOG is \"-\"" : "el could open no log file") +
+                 "): a host without a console keeps no log";
     } else if (problem) {
         c.verdict = Verdict::Warn;
         c.text = where + " cannot be written: " + *problem;

@@ -17,7 +17,8 @@ const char kDescription[] =
     "Exit status: 0 done, 1 no card read, 2 library not initialised\n"
     "(SDK missing or incomplete, port not opened), 3 --photo or --fp could\n"
     "not be written, 4 the output could not be written, 64 a wrong command line. The library logs to EL_LOG\n"
-    "(\"-\" for standard error; by default el.log beside the el library).";
+    "(\"-\" for standard error; by default el.log beside the el library, else\n"
+    "a per-user file); \"idcard doctor\" says where it really goes.";
 
 // CLI11 writes through std::ostream; its text is ASCII but for paths, which
 // pass through Write as UTF-8 like everything else.
