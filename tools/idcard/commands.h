@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace idcard {
 
@@ -14,6 +15,7 @@ enum Status {
     kNotInitialised = 2,  // SDK missing or incomplete, port not opened
     kFileError = 3,     // a card was read, but --photo or --fp could not be written
     kOutputError = 4,   // standard output could not be written (a closed pipe is no error)
+    kListenFailed = 5,  // serve: its port could not be listened on
     kUsage = 64,        // the command line is wrong
 };
 
@@ -37,6 +39,12 @@ struct DoctorOptions {
 // Checks, step by step, what stands between this machine and a read; 0
 // only when a read could work, else kNotInitialised.
 int RunDoctor(const DoctorOptions& options);
+struct ServeOptions {
+    int port = 24810;
+    std::vector<std::string> allowOrigins;  // as given; checked by RunServe
+    bool fingerprint = false;
+};
+int RunServe(const ServeOptions& options);
 
 // "idcard: " + sentence + newline on standard error.
 void Complain(const std::string& sentence);

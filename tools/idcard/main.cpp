@@ -16,9 +16,11 @@ const char kDescription[] =
     "Reads identity cards through recogn and the reader SDK beside it.\n"
     "Exit status: 0 done, 1 no card read, 2 library not initialised\n"
     "(SDK missing or incomplete, port not opened), 3 --photo or --fp could\n"
-    "not be written, 4 the output could not be written, 64 a wrong command line. The library logs to EL_LOG\n"
-    "(\"-\" for standard error; by default el.log beside the el library, else\n"
-    "a per-user file); \"idcard doctor\" says where it really goes.";
+    "not be written, 4 the output could not be written, 5 serve's port\n"
+    "could not be listened on, 64 a wrong command line. The library logs to\n"
+    "EL_LOG (\"-\" for standard error; by default el.log beside the el\n"
+    "library, else a per-user file); \"idcard doctor\" says where it really\n"
+    "goes.";
 
 // CLI11 writes through std::ostream; its text is ASCII but for paths, which
 // pass through Write as UTF-8 like everything else.
@@ -72,6 +74,16 @@ int main(int argc, char** argv) {
     CLI::App* doctorCommand =
         app.add_subcommand("doctor", "Check step by step what stands between this machine and a read");
     doctorCommand->add_flag("--json", doctor.json, "Print one JSON object");
+    idcard::ServeOptions serve;
+    CLI::App* serveCommand = app.add_subcommand(
+        "serve", "Serve the reader to web pages on this machine (loopback addresses only)");
+    serveCommand->add_option("--port", serve.port, "Port to listen on (default 24810; 0: any free)")
+        ->option_text("N")
+        ->check(CLI::Range(0, 65535));
+    serveCommand->add_option("--allow-origin", serve.allowOrigins,
+                             "Let pages of ORIGIN (e.g. https://pms.example) in; repeatable")
+        ->option_text("ORIGIN");
+    serveCommand->add_flag("--fingerprint", serve.fingerprint, "Hand out fingerprint data too");
 
     std::vector<std::string> args = idcard::Utf8Arguments(argc, argv);
     std::vector<const char*> pointers;
@@ -107,6 +119,7 @@ int main(int argc, char** argv) {
     try {
         if (readCommand->parsed()) return idcard::RunRead(read);
         if (doctorCommand->parsed()) return idcard::RunDoctor(doctor);
+        if (serveCommand->parsed()) return idcard::RunServe(serve);
         return idcard::RunWatch(watch);
     } catch (const std::exception& e) {
         idcard::Complain(std::string("unexpected failure: ") + e.what() + ".");

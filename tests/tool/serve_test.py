@@ -1,0 +1,500 @@
+"""idcard serve over HTTP, as a page or a local program meets it: every
+endpoint and status, the Host and Origin checks (a refused request makes
+no reader call: the library's log stays as it was), the preflight, the
+limits, and the event stream.
+
+    python3 serve_test.py BIN_DIR [--wine WINE_RUN]
+
+With --wine the Windows build (idcard.exe under Wine) answers the main
+cases: status, read and the event stream.
+"""
+import base64
+import http.client
+import json
+import os
+import re
+import signal
+import socket
+import struct
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+import unittest
+
+ARGS = sys.argv[1:]
+BIN = ARGS[0]
+WINE = ARGS[ARGS.index("--wine") + 1] if "--wine" in ARGS else None
+del sys.argv[1:]
+
+PMS = "https://pms.example"
+
+
+def scenario_path(name):
+    return os.path.join(BIN, "scenarios", name)
+
+
+def delayed_three_cards(folder, lead_ms):
+    """The three-card scenario with an empty reader first, so that a slow
+    starter (Wine, a browser) is listening before the first card is laid."""
+    with open(scenario_path("three-cards.json"), encoding="utf-8") as f:
+        scenario = json.load(f)
+    scenario["reader"]["timeline"].insert(0, {"card": None, "ms": lead_ms})
+    path = os.path.join(folder, "three-cards-later.json")
+    with open(path, "w", encoding="utf-8") as f:
+        json.dump(scenario, f, ensure_ascii=False)
+    return path, scenario
+
+
+def tool_command():
+    if WINE:
+        return [WINE, os.path.join(BIN, "idcard.exe")]
+    return [os.path.join(BIN, "idcard")]
+
+
+class Serve:
+    """One `idcard serve` on a free port, with its own log."""
+
+    def __init__(self, folder, scenario, *args):
+        self.log = os.path.join(folder, "el-%d.log" % time.monotonic_ns())
+        env = dict(os.environ, TERMB_SIM_SCENARIO=scenario, EL_LOG=self.log)
+        self.err = open(os.path.join(folder, "serve-%d.err" % time.monotonic_ns()), "w+b")
+        self.process = subprocess.Popen(tool_command() + ["serve", "--port", "0"] + list(args),
+                                        env=env, stdout=subprocess.PIPE, stderr=self.err)
+        line = self.process.stdout.readline().decode("utf-8", "replace")
+        found = re.search(r"http://127\.0\.0\.1:(\d+)/", line)
+        if not found:
+            self.process.kill()
+            raise AssertionError("serve did not start: %r %r" % (line, self.stderr()))
+        self.port = int(found.group(1))
+        self.host = "127.0.0.1:%d" % self.port
+
+    def stderr(self):
+        self.err.flush()
+        self.err.seek(0)
+        return self.err.read().decode("utf-8", "replace")
+
+    def log_size(self):
+        return os.path.getsize(self.log) if os.path.exists(self.log) else 0
+
+    def stop(self):
+        if self.process.poll() is None:
+            if WINE:
+                self.process.kill()
+            else:
+                self.process.send_signal(signal.SIGTERM)
+            try:
+                self.process.wait(timeout=20)
+            except subprocess.TimeoutExpired:
+                self.process.kill()
+                self.process.wait()
+        self.process.stdout.close()
+        self.err.close()
+
+    def request(self, method, path, headers=None, body=None, host=None, timeout=30):
+        """(status, headers, parsed JSON or raw bytes)."""
+        connection = http.client.HTTPConnection("127.0.0.1", self.port, timeout=timeout)
+        try:
+            connection.putrequest(method, path, skip_host=True, skip_accept_encoding=True)
+            connection.putheader("Host", host if host is not None else self.host)
+            for name, value in (headers or {}).items():
+                connection.putheader(name, value)
+            if body is not None:
+                connection.putheader("Content-Length", str(len(body)))
+            connection.endheaders(body)
+            response = connection.getresponse()
+            data = response.read()
+            kind = response.getheader("Content-Type", "")
+            value = json.loads(data) if kind.startswith("application/json") else data
+            return response.status, response, value
+        finally:
+            connection.close()
+
+    def raw(self, data, timeout=10):
+        """Sends bytes as they are; the status of the answer, or None when
+        the connection was closed without one."""
+        with socket.create_connection(("127.0.0.1", self.port), timeout=timeout) as s:
+            s.sendall(data)
+            answer = b""
+            try:
+                while b"\r\n" not in answer:
+                    chunk = s.recv(4096)
+                    if not chunk:
+                        break
+                    answer += chunk
+            except ConnectionResetError:
+                pass
+        found = re.match(rb"HTTP/1\.[01] (\d{3})", answer)
+        return int(found.group(1)) if found else None
+
+
+class EventStream:
+    """A listener on /v1/events, reading on a thread of its own."""
+
+    def __init__(self, serve, origin=None):
+        self.socket = socket.create_connection(("127.0.0.1", serve.port), timeout=30)
+        request = "GET /v1/events HTTP/1.1\r\nHost: %s\r\nAccept: text/event-stream\r\n" % serve.host
+        if origin:
+            request += "Origin: %s\r\n" % origin
+        self.socket.sendall((request + "\r\n").encode())
+        self.buffer = b""
+        self.head = b""
+        self.events = []
+        self.closed = False
+        self.lock = threading.Condition()
+        self.thread = threading.Thread(target=self._read, daemon=True)
+        self.thread.start()
+
+    def _read(self):
+        try:
+            while True:
+                chunk = self.socket.recv(65536)
+                if not chunk:
+                    break
+                with self.lock:
+                    self.buffer += chunk
+                    if not self.head and b"\r\n\r\n" in self.buffer:
+                        self.head, self.buffer = self.buffer.split(b"\r\n\r\n", 1)
+                    self._parse()
+                    self.lock.notify_all()
+        except OSError:
+            pass
+        with self.lock:
+            self.closed = True
+            self.lock.notify_all()
+
+    def _parse(self):
+        # Chunked transfer: strip the chunk lines; events end with a blank line.
+        text = re.sub(rb"\r\n[0-9a-fA-F]+\r\n", b"", b"\r\n" + self.buffer)
+        self.raw_text = text
+        blocks = text.split(b"\n\n")
+        self.events = []
+        for block in blocks[:-1]:
+            name, data = None, None
+            for line in block.split(b"\n"):
+                if line.startswith(b"event: "):
+                    name = line[7:].decode()
+                elif line.startswith(b"data: "):
+                    data = json.loads(line[6:])
+            if name:
+                self.events.append((name, data))
+
+    def status(self):
+        with self.lock:
+            self.lock.wait_for(lambda: self.head or self.closed, timeout=30)
+            found = re.match(rb"HTTP/1\.1 (\d{3})", self.head)
+            return int(found.group(1)) if found else None
+
+    def wait_for(self, count, timeout=30):
+        with self.lock:
+            self.lock.wait_for(lambda: len([e for e in self.events if e[0] == "card"]) >= count
+                               or self.closed, timeout=timeout)
+            return [data for name, data in self.events if name == "card"]
+
+    def close(self):
+        try:
+            self.socket.shutdown(socket.SHUT_RDWR)
+        except OSError:
+            pass
+        self.socket.close()
+        self.thread.join(timeout=10)
+
+
+def png_size(data):
+    """(width, height) of a PNG file, checking its signature."""
+    assert data[:8] == b"\x89PNG\r\n\x1a\n", data[:8]
+    return struct.unpack(">II", data[16:24])
+
+
+def idcard_read_json(scenario):
+    env = dict(os.environ, TERMB_SIM_SCENARIO=scenario, EL_LOG="-")
+    out = subprocess.run(tool_command() + ["read", "--json"], env=env, capture_output=True, timeout=60)
+    return json.loads(out.stdout)
+
+
+def wait_until(condition, timeout):
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        if condition():
+            return True
+        time.sleep(0.1)
+    return condition()
+
+
+class ServeTestCase(unittest.TestCase):
+    def setUp(self):
+        self.dir = tempfile.TemporaryDirectory()
+        self.serves = []
+
+    def tearDown(self):
+        for serve in self.serves:
+            serve.stop()
+        self.dir.cleanup()
+
+    def serve(self, scenario, *args):
+        serve = Serve(self.dir.name, scenario, *args)
+        self.serves.append(serve)
+        return serve
+
+
+class Endpoints(ServeTestCase):
+    def test_status_read_and_the_card_as_idcard_read_gives_it(self):
+        serve = self.serve(scenario_path("resident-card.json"), "--allow-origin", PMS)
+        status, _, body = serve.request("GET", "/v1/status")
+        self.assertEqual(200, status)
+        self.assertEqual("ready", body["reader"]["state"])
+        self.assertTrue(body["reader"]["simulated"])
+        self.assertEqual((False, 0), (body["detecting"], body["listeners"]))
+        self.assertTrue(body["version"])
+
+        expected = idcard_read_json(scenario_path("resident-card.json"))
+        # Twice: the card still lying on the reader is read again.
+        for _ in range(2):
+            status, response, card = serve.request("POST", "/v1/read", body=b"")
+            self.assertEqual(200, status)
+            self.assertEqual("no-store", response.getheader("Cache-Control"))
+            for key in ("card_type", "card_kind", "table", "fields"):
+                self.assertEqual(expected[key], card[key], key)
+            png = base64.b64decode(card["photo"]["png"])
+            self.assertEqual((card["photo"]["width"], card["photo"]["height"]), png_size(png))
+            self.assertIsNone(card["fingerprint"])  # not without --fingerprint
+        # Nothing personal on standard error: names, ID numbers, photo bytes.
+        err = serve.stderr()
+        for secret in (expected["fields"]["name"], expected["fields"]["id_number"], card["photo"]["png"][:40]):
+            self.assertNotIn(secret, err)
+        self.assertIn("POST /v1/read 200 origin -", err)
+
+    def test_fingerprint_only_with_the_option(self):
+        serve = self.serve(scenario_path("resident-card.json"), "--fingerprint")
+        status, _, card = serve.request("POST", "/v1/read", body=b"")
+        self.assertEqual(200, status)
+        data = base64.b64decode(card["fingerprint"]["base64"])
+        self.assertEqual(card["fingerprint"]["bytes"], len(data))
+        self.assertGreater(len(data), 0)
+
+    def test_errors(self):
+        serve = self.serve(scenario_path("empty-reader.json"))
+        cases = [
+            # method, path, status, error code
+            ("POST", "/v1/read", 404, "no_card"),
+            ("GET", "/v1/read", 405, "method_not_allowed"),
+            ("POST", "/v1/status", 405, "method_not_allowed"),
+            ("DELETE", "/v1/events", 405, "method_not_allowed"),
+            ("GET", "/v2/read", 404, "not_found"),
+        ]
+        for method, path, code, error in cases:
+            with self.subTest(method=method, path=path):
+                status, response, body = serve.request(method, path, body=b"" if method != "GET" else None)
+                self.assertEqual((code, error), (status, body["error"]))
+                self.assertTrue(body["message"])
+                if code == 405:
+                    self.assertIn("OPTIONS", response.getheader("Allow"))
+
+    def test_demo_page_is_self_contained(self):
+        serve = self.serve(scenario_path("empty-reader.json"))
+        status, response, page = serve.request("GET", "/")
+        self.assertEqual(200, status)
+        self.assertTrue(response.getheader("Content-Type").startswith("text/html"))
+        self.assertIn("default-src 'none'", response.getheader("Content-Security-Policy"))
+        text = page.decode("utf-8")
+        self.assertNotIn("/*FIELD_TABLES*/", text)
+        self.assertIsNone(re.search(r"(src|href)=[\"']?(https?:)?//", text), "an outside resource")
+
+    def test_start_failures_end_with_the_tools_sentence_and_status(self):
+        env = dict(os.environ, TERMB_SIM_SCENARIO=scenario_path("port-fails.json"),
+                   EL_LOG=os.path.join(self.dir.name, "el.log"))
+        out = subprocess.run(tool_command() + ["serve", "--port", "0"], env=env, capture_output=True, timeout=60)
+        self.assertEqual(2, out.returncode)
+        self.assertIn(b"the reader's port could not be opened", out.stderr)
+
+        with socket.socket() as taken:
+            taken.bind(("127.0.0.1", 0))
+            taken.listen()
+            port = taken.getsockname()[1]
+            env["TERMB_SIM_SCENARIO"] = scenario_path("resident-card.json")
+            out = subprocess.run(tool_command() + ["serve", "--port", str(port)], env=env,
+                                 capture_output=True, timeout=60)
+        self.assertEqual(4, out.returncode)
+        self.assertIn(b"could not listen on 127.0.0.1 port %d" % port, out.stderr)
+
+        for origin in ("https://pms.example/", "pms.example", "null", "https://pms.example/desk"):
+            with self.subTest(origin=origin):
+                out = subprocess.run(tool_command() + ["serve", "--allow-origin", origin], env=env,
+                                     capture_output=True, timeout=60)
+                self.assertEqual(64, out.returncode)
+
+
+class Security(ServeTestCase):
+    def setUp(self):
+        super().setUp()
+        self.s = self.serve(scenario_path("resident-card.json"), "--allow-origin", PMS)
+
+    def assertRefusedWithoutReading(self, expected_status, request):
+        before = self.s.log_size()
+        status = request()
+        self.assertEqual(expected_status, status)
+        self.assertEqual(before, self.s.log_size(), "the reader was called")
+
+    def test_host_must_name_the_loopback_with_this_port(self):
+        port = self.s.port
+        for host in ["evil.test:%d" % port, "127.0.0.1", "localhost", "127.0.0.1:%d" % (port + 1),
+                     "localhost.evil.test:%d" % port, "127.0.0.2:%d" % port, "0.0.0.0:%d" % port, ""]:
+            with self.subTest(host=host):
+                self.assertRefusedWithoutReading(
+                    403, lambda: self.s.request("POST", "/v1/read", body=b"", host=host)[0])
+        # No Host, and two of them.
+        request = b"POST /v1/read HTTP/1.1\r\nContent-Length: 0\r\n\r\n"
+        self.assertRefusedWithoutReading(403, lambda: self.s.raw(request))
+        request = ("POST /v1/read HTTP/1.1\r\nHost: %s\r\nHost: evil.test\r\nContent-Length: 0\r\n\r\n"
+                   % self.s.host).encode()
+        self.assertRefusedWithoutReading(403, lambda: self.s.raw(request))
+        for host in ["localhost:%d" % port, "LOCALHOST:%d" % port, "[::1]:%d" % port]:
+            with self.subTest(host=host):
+                self.assertEqual(200, self.s.request("GET", "/v1/status", host=host)[0])
+
+    def test_origin_must_be_on_the_list_whole(self):
+        for origin in ["https://pms.example.evil.test", "http://pms.example", "https://pms.example:8443",
+                       "null", "https://evil.test", "https://pms.exampl", "https://sub.pms.example",
+                       "https://pms.example/", "HTTPS://PMS.EXAMPLE", "http://127.0.0.1:%d" % (self.s.port + 1)]:
+            with self.subTest(origin=origin):
+                def read():
+                    status, response, body = self.s.request("POST", "/v1/read", {"Origin": origin}, b"")
+                    self.assertIsNone(response.getheader("Access-Control-Allow-Origin"))
+                    self.assertEqual("origin_not_allowed", body["error"])
+                    return status
+                self.assertRefusedWithoutReading(403, read)
+        request = ("POST /v1/read HTTP/1.1\r\nHost: %s\r\nOrigin: %s\r\nOrigin: https://evil.test\r\n"
+                   "Content-Length: 0\r\n\r\n" % (self.s.host, PMS)).encode()
+        self.assertRefusedWithoutReading(403, lambda: self.s.raw(request))
+
+        for origin in [PMS, "http://127.0.0.1:%d" % self.s.port, "http://localhost:%d" % self.s.port]:
+            with self.subTest(allowed=origin):
+                status, response, _ = self.s.request("POST", "/v1/read", {"Origin": origin}, b"")
+                self.assertEqual(200, status)
+                self.assertEqual(origin, response.getheader("Access-Control-Allow-Origin"))
+                self.assertEqual("Origin", response.getheader("Vary"))
+
+    def test_preflight(self):
+        cases = [
+            # request headers, status, Access-Control-Allow-Private-Network
+            ({"Origin": PMS, "Access-Control-Request-Method": "POST",
+              "Access-Control-Request-Private-Network": "true"}, 204, "true"),
+            ({"Origin": PMS, "Access-Control-Request-Method": "POST"}, 204, None),
+            ({"Origin": "https://evil.test", "Access-Control-Request-Method": "POST",
+              "Access-Control-Request-Private-Network": "true"}, 403, None),
+        ]
+        for headers, code, private in cases:
+            with self.subTest(headers=headers):
+                before = self.s.log_size()
+                status, response, _ = self.s.request("OPTIONS", "/v1/read", headers)
+                self.assertEqual(code, status)
+                self.assertEqual(private, response.getheader("Access-Control-Allow-Private-Network"))
+                if code == 204:
+                    self.assertEqual(PMS, response.getheader("Access-Control-Allow-Origin"))
+                    self.assertIn("POST", response.getheader("Access-Control-Allow-Methods"))
+                self.assertEqual(before, self.s.log_size())
+
+    def test_limits(self):
+        host = "Host: %s\r\n" % self.s.host
+        one_long = "POST /v1/read HTTP/1.1\r\n%sX-Long: %s\r\nContent-Length: 0\r\n\r\n" % (host, "a" * 9000)
+        many = "POST /v1/read HTTP/1.1\r\n%s%sContent-Length: 0\r\n\r\n" % (
+            host, "".join("X-Part-%d: %s\r\n" % (i, "b" * 1000) for i in range(9)))
+        long_target = "POST /v1/read?%s HTTP/1.1\r\n%sContent-Length: 0\r\n\r\n" % ("c" * 9000, host)
+        body = "POST /v1/read HTTP/1.1\r\n%sContent-Length: 1025\r\n\r\n%s" % (host, "d" * 1025)
+        chunked = "POST /v1/read HTTP/1.1\r\n%sTransfer-Encoding: chunked\r\n\r\n0\r\n\r\n" % host
+        for name, request, codes in [("one header line over 8 KiB", one_long, (400, 431)),
+                                     ("headers over 8 KiB in all", many, (431,)),
+                                     ("request line over 8 KiB", long_target, (414,)),
+                                     ("body over 1 KiB", body, (413,)),
+                                     ("body of no stated length", chunked, (411,))]:
+            with self.subTest(name):
+                before = self.s.log_size()
+                self.assertIn(self.s.raw(request.encode()), codes)
+                self.assertEqual(before, self.s.log_size())
+        # At the limit itself, still served.
+        self.assertEqual(200, self.s.request("POST", "/v1/read", body=b"e" * 1024)[0])
+
+    def test_a_silent_client_blocks_nobody_and_is_closed(self):
+        with socket.create_connection(("127.0.0.1", self.s.port), timeout=30) as silent:
+            started = time.monotonic()
+            self.assertEqual(200, self.s.request("POST", "/v1/read", body=b"", timeout=5)[0])
+            self.assertEqual(b"", silent.recv(100))  # closed by the service
+            self.assertLess(time.monotonic() - started, 20)
+
+
+class Events(ServeTestCase):
+    def test_three_cards_reach_the_listener_and_detection_follows_the_listeners(self):
+        path, scenario = delayed_three_cards(self.dir.name, 3000 if WINE else 1200)
+        serve = self.serve(path, "--allow-origin", PMS)
+        stream = EventStream(serve, origin=PMS)
+        try:
+            self.assertEqual(200, stream.status())
+            self.assertIn(b"Access-Control-Allow-Origin: " + PMS.encode(), stream.head)
+            self.assertIn(b"Content-Type: text/event-stream", stream.head)
+            self.assertTrue(wait_until(lambda: serve.request("GET", "/v1/status")[2]["detecting"], 10))
+            self.assertEqual(1, serve.request("GET", "/v1/status")[2]["listeners"])
+            cards = stream.wait_for(3)
+            self.assertEqual([c["name"] for c in scenario["cards"]], [c["fields"]["name"] for c in cards])
+            self.assertEqual([1, 2, 3], [c["card_type"] for c in cards])
+            self.assertTrue(all(c["photo"] for c in cards))
+        finally:
+            stream.close()
+        # The last listener gone (seen at the next keep-alive comment at the
+        # latest), detection stops.
+        self.assertTrue(wait_until(lambda: not serve.request("GET", "/v1/status")[2]["detecting"], 20))
+        self.assertEqual(0, serve.request("GET", "/v1/status")[2]["listeners"])
+
+    def test_seventeenth_listener_is_turned_away(self):
+        serve = self.serve(scenario_path("empty-reader.json"))
+        streams = [EventStream(serve) for _ in range(16)]
+        try:
+            self.assertEqual([200] * 16, [s.status() for s in streams])
+            extra = EventStream(serve)
+            self.assertEqual(503, extra.status())
+            extra.close()
+            self.assertEqual(200, serve.request("GET", "/v1/status")[0])
+        finally:
+            for s in streams:
+                s.close()
+
+    def test_a_listener_that_stops_reading_holds_up_no_one(self):
+        # Cards come and go every 500 ms; one listener reads nothing at all.
+        path = os.path.join(self.dir.name, "busy.json")
+        with open(scenario_path("resident-card.json"), encoding="utf-8") as f:
+            scenario = json.load(f)
+        scenario["reader"] = {"timeline": [{"card": 0, "ms": 400}, {"card": None, "ms": 100}], "loop": True}
+        with open(path, "w", encoding="utf-8") as f:
+            json.dump(scenario, f, ensure_ascii=False)
+        serve = self.serve(path)
+        stalled = socket.socket()
+        stalled.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 4096)
+        stalled.connect(("127.0.0.1", serve.port))
+        stalled.sendall(("GET /v1/events HTTP/1.1\r\nHost: %s\r\n\r\n" % serve.host).encode())
+        reading = EventStream(serve)
+        try:
+            # Over 12 s the stalled one fills its buffers (and is cut off once
+            # they are full); the other keeps getting cards, and reads answer.
+            got = []
+            for _ in range(12):
+                time.sleep(1)
+                got.append(len(reading.wait_for(0)))
+                self.assertEqual(200, serve.request("POST", "/v1/read", body=b"", timeout=5)[0])
+            self.assertGreaterEqual(got[-1], 8, got)
+            self.assertGreaterEqual(got[-1] - got[5], 3, got)
+        finally:
+            reading.close()
+            stalled.close()
+
+
+if __name__ == "__main__":
+    if WINE:
+        # Under Wine: the main cases, the same client.
+        suite = unittest.TestSuite()
+        loader = unittest.defaultTestLoader
+        suite.addTest(Endpoints("test_status_read_and_the_card_as_idcard_read_gives_it"))
+        suite.addTest(Events("test_three_cards_reach_the_listener_and_detection_follows_the_listeners"))
+        suite.addTest(Security("test_origin_must_be_on_the_list_whole"))
+        result = unittest.TextTestRunner(verbosity=2).run(suite)
+        sys.exit(0 if result.wasSuccessful() else 1)
+    unittest.main(verbosity=2)

@@ -1,0 +1,31 @@
+// The web bridge's HTTP side: the routes, the checks every request passes
+// before any of them runs, and the access log.
+#ifndef IDCARD_SERVE_BRIDGE_H
+#define IDCARD_SERVE_BRIDGE_H
+
+#include <string>
+
+#include "event_hub.h"
+#include "origin.h"
+#include "reader.h"
+
+namespace httplib {
+class Server;
+}
+
+namespace idcard::serve {
+
+// Limits of one request.
+constexpr std::size_t kHeaderLimit = 8 * 1024;  // request line and headers
+constexpr std::size_t kBodyLimit = 1024;
+constexpr int kIdleSeconds = 5;        // a silent or idle connection is closed after this
+constexpr int kKeepAliveSeconds = 15;  // a comment on the event stream this often
+
+// Sets up routes, checks, limits and the access log on a server listening
+// on `port` (the bridge's, also on its second address).
+void SetUpBridge(httplib::Server& server, int port, const OriginPolicy& origins, Reader& reader,
+                 EventHub& hub);
+
+}  // namespace idcard::serve
+
+#endif

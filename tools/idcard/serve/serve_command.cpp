@@ -1,0 +1,96 @@
+// idcard serve: the card reader for web pages on this machine. Listens on
+// the loopback addresses only, initialises the library for its whole life,
+// and ends cleanly on a stop request (Ctrl+C, SIGINT, SIGTERM, SIGHUP).
+#include <chrono>
+#include <thread>
+
+#include "../commands.h"
+#include "../platform.h"
+#include "../stop_signals.h"
+#include "bridge.h"
+#include "http.h"
+
+namespace idcard {
+namespace {
+
+// An origin as given on the command line, or a sentence why it is not one.
+bool CheckOrigins(const std::vector<std::string>& given, std::vector<std::string>& serialised) {
+    for (const std::string& origin : given) {
+        auto form = serve::SerialiseOrigin(origin);
+        if (!form) {
+            Complain("--allow-origin takes an origin: a scheme (http or https), a host and an "
+                     "optional port, such as https://pms.example or http://127.0.0.1:8080, with no "
+                     "path and no trailing slash, not \"" + origin + "\".");
+            return false;
+        }
+        serialised.push_back(*form);
+    }
+    return true;
+}
+
+struct Listener {
+    std::unique_ptr<httplib::Server> server = std::make_unique<httplib::Server>();
+    std::thread thread;
+};
+
+}  // namespace
+
+int RunServe(const ServeOptions& options) {
+    std::vector<std::string> allowed;
+    if (!CheckOrigins(options.allowOrigins, allowed)) return kUsage;
+
+    StopSignals stop;  // before any thread starts
+    serve::EventHub hub;
+    serve::Reader reader(hub, options.fingerprint);
+    hub.OnListenersChanged([&reader] { reader.SyncDetection(); });
+
+    // The IPv4 loopback first: its port (chosen by the system for 0) is the
+    // bridge's, taken on the IPv6 loopback too where there is one.
+    Listener v4;
+    int port = options.port;
+    if (port == 0) {
+        port = v4.server->bind_to_any_port("127.0.0.1");
+    } else if (!v4.server->bind_to_port("127.0.0.1", port)) {
+        port = -1;
+    }
+    if (port <= 0) {
+        Complain("the web service could not listen on 127.0.0.1 port " + std::to_string(options.port) +
+                 "; another program may be using it (choose another with --port).");
+        return kListenFailed;
+    }
+    Listener v6;
+    bool haveV6 = v6.server->bind_to_port("::1", port);
+
+    std::string failure;
+    if (!reader.Start(failure)) {
+        Complain(failure);
+        return kNotInitialised;
+    }
+
+    serve::OriginPolicy origins(allowed, port);
+    serve::SetUpBridge(*v4.server, port, origins, reader, hub);
+    if (haveV6) serve::SetUpBridge(*v6.server, port, origins, reader, hub);
+    v4.thread = std::thread([&] { v4.server->listen_after_bind(); });
+    if (haveV6) v6.thread = std::thread([&] { v6.server->listen_after_bind(); });
+
+    std::string where = "http://127.0.0.1:" + std::to_string(port) + "/";
+    if (haveV6) where += " and http://[::1]:" + std::to_string(port) + "/";
+    Write(Stream::Out, "idcard serve: listening on " + where + "\n");
+
+    std::optional<std::string> request;
+    while (!(request = stop.Wait(std::chrono::seconds(1)))) {
+    }
+
+    // Event streams end first, so that the servers' workers are free to stop.
+    hub.Stop();
+    for (Listener* listener : {&v4, &v6}) {
+        listener->server->stop();
+        if (listener->thread.joinable()) listener->thread.join();
+    }
+    reader.Shutdown();
+    LogEnded("serve", *request);
+    Write(Stream::Out, "idcard serve: stopped\n");
+    return kOk;
+}
+
+}  // namespace idcard
