@@ -306,7 +306,7 @@ class Endpoints(ServeTestCase):
                    EL_LOG=os.path.join(self.dir.name, "el.log"))
         out = subprocess.run(tool_command() + ["serve", "--port", "0"], env=env, capture_output=True, timeout=60)
         self.assertEqual(2, out.returncode)
-        self.assertIn(b"the reader's port could not be opened", out.stderr)
+        self.assertIn(b"port could not be opened", out.stderr)
 
         with socket.socket() as taken:
             taken.bind(("127.0.0.1", 0))

@@ -52,6 +52,7 @@ bool Reader::Start(std::string& failure) {
     std::lock_guard<std::mutex> lock(m_mutex);
     LogWatch log;
     m_sdk = std::make_unique<SdkProbe>();
+    m_simulated = m_sdk->Simulated();
     if (InitIdCard() != 0) {
         failure = InitFailure(log, *m_sdk);
         return false;
@@ -81,7 +82,7 @@ void RECOGN_CALL Reader::OnCard(int event, int userData) {
     Reader* reader = g_reader;
     if (event != RECOGN_EVENT_CARD_READ || userData != kUserData || !reader) return;
     try {
-        reader->m_hub.PostCard(CaptureCard(reader->m_fingerprint, reader->m_sdk->Simulated()));
+        reader->m_hub.PostCard(CaptureCard(reader->m_fingerprint, reader->m_simulated));
     } catch (...) {
         // Out of memory: this card is lost, the library's thread is not.
     }
@@ -120,7 +121,7 @@ Reader::ReadResult Reader::ReadNow() {
     for (int attempt = 0; attempt < 3; ++attempt) {
         unsigned before = g_callbacks;
         if (ReadIdCard() == 0) {
-            CardCapture capture = CaptureCard(m_fingerprint, m_sdk->Simulated());
+            CardCapture capture = CaptureCard(m_fingerprint, m_simulated);
             if (g_callbacks != before) continue;  // another card came meanwhile: read again
             if (capture.card.type == 0) return {Outcome::Failed, "", UnknownCardType(log)};
             return {Outcome::Card, CaptureJson(capture), ""};
@@ -166,7 +167,7 @@ void Reader::AddStatus(nlohmann::ordered_json& status) {
     std::lock_guard<std::mutex> lock(m_mutex);
     nlohmann::ordered_json reader = {{"state", m_state.state}};
     reader["message"] = m_state.message.empty() ? nlohmann::ordered_json() : nlohmann::ordered_json(m_state.message);
-    reader["simulated"] = m_sdk && m_sdk->Simulated();
+    reader["simulated"] = m_simulated;
     status["reader"] = reader;
     if (m_sdk) status["sdk"] = SdkStatusJson(*m_sdk);
     status["detecting"] = m_detecting;

@@ -61,6 +61,7 @@ private:
 
     EventHub& m_hub;
     std::unique_ptr<SdkProbe> m_sdk;  // made before InitIdCard, held while serving
+    bool m_simulated = false;
     const bool m_fingerprint;
     std::mutex m_mutex;
     std::condition_variable m_wake;
