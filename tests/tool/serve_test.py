@@ -128,7 +128,7 @@ class Endpoints(ServeTestCase):
             env["TERMB_SIM_SCENARIO"] = scenario_path("resident-card.json")
             out = subprocess.run(tool_command() + ["serve", "--port", str(port)], env=env,
                                  capture_output=True, timeout=60)
-        self.assertEqual(4, out.returncode)
+        self.assertEqual(5, out.returncode)
         self.assertIn(b"could not listen on 127.0.0.1 port %d" % port, out.stderr)
 
         for origin in ("https://pms.example/", "pms.example", "null", "https://pms.example/desk"):
