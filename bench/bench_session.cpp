@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <stdexcept>
 
+#include "platform_util.h"
 #include "system_probe.h"
 
 namespace bench {
@@ -27,19 +28,15 @@ constexpr const char* kScenario = R"({
   "reader": null
 })";
 
-std::string LogFileBesideProgram() {
-#ifdef _WIN32
-    return ProgramDir() + "\\recogn-bench.log";
-#else
-    return ProgramDir() + "/recogn-bench.log";
-#endif
+std::string BuiltLibrary(const std::string& base) {
+    return support::BinFile(support::LibraryFileName(base));
 }
 
 // Starts el's log empty and points EL_LOG at it: before anything logs.
 // RECOGN_BENCH_LOG names another file (say, on a RAM disk).
 std::string PrepareLog() {
     const char* chosen = std::getenv("RECOGN_BENCH_LOG");
-    std::string path = chosen && *chosen ? chosen : LogFileBesideProgram();
+    std::string path = chosen && *chosen ? chosen : support::BinFile("recogn-bench.log");
     std::remove(path.c_str());
     SetEnvVar("EL_LOG", path.c_str());
     SetEnvVar("EL_LOG_LEVEL", "4");
@@ -50,20 +47,20 @@ std::string PrepareLog() {
 
 BenchSession::BenchSession()
     : m_logPath(PrepareLog()),
-      m_sdk(BuiltLibrary("termb")),
-      m_recogn(BuiltLibrary("recogn")),
-      InitIdCard(m_recogn.Get<PFN_InitIdCard>("InitIdCard")),
-      DeinitIdCard(m_recogn.Get<PFN_DeinitIdCard>("DeinitIdCard")),
-      ReadIdCard(m_recogn.Get<PFN_ReadIdCard>("ReadIdCard")),
-      GetIdCardData(m_recogn.Get<PFN_GetIdCardData>("GetIdCardData")),
-      DiscernIdCard(m_recogn.Get<PFN_DiscernIdCard>("DiscernIdCard")),
-      StopIdCardDiscern(m_recogn.Get<PFN_StopIdCardDiscern>("StopIdCardDiscern")),
-      SimLoadScenario(m_sdk.Get<decltype(SimLoadScenario)>("simLoadScenario")),
-      SimPlaceCard(m_sdk.Get<decltype(SimPlaceCard)>("simPlaceCard")),
-      SimSetResult(m_sdk.Get<decltype(SimSetResult)>("simSetResult")),
-      SimClearOverride(m_sdk.Get<decltype(SimClearOverride)>("simClearOverride")),
-      SimGetCallLog(m_sdk.Get<decltype(SimGetCallLog)>("simGetCallLog")),
-      SimClearCallLog(m_sdk.Get<decltype(SimClearCallLog)>("simClearCallLog")),
+      m_sdk(support::Library::Open(BuiltLibrary("termb"))),
+      m_recogn(support::Library::Open(BuiltLibrary("recogn"))),
+      InitIdCard(m_recogn.Require<PFN_InitIdCard>("InitIdCard")),
+      DeinitIdCard(m_recogn.Require<PFN_DeinitIdCard>("DeinitIdCard")),
+      ReadIdCard(m_recogn.Require<PFN_ReadIdCard>("ReadIdCard")),
+      GetIdCardData(m_recogn.Require<PFN_GetIdCardData>("GetIdCardData")),
+      DiscernIdCard(m_recogn.Require<PFN_DiscernIdCard>("DiscernIdCard")),
+      StopIdCardDiscern(m_recogn.Require<PFN_StopIdCardDiscern>("StopIdCardDiscern")),
+      SimLoadScenario(m_sdk.Require<decltype(SimLoadScenario)>("simLoadScenario")),
+      SimPlaceCard(m_sdk.Require<decltype(SimPlaceCard)>("simPlaceCard")),
+      SimSetResult(m_sdk.Require<decltype(SimSetResult)>("simSetResult")),
+      SimClearOverride(m_sdk.Require<decltype(SimClearOverride)>("simClearOverride")),
+      SimGetCallLog(m_sdk.Require<decltype(SimGetCallLog)>("simGetCallLog")),
+      SimClearCallLog(m_sdk.Require<decltype(SimClearCallLog)>("simClearCallLog")),
       m_direct(m_sdk) {
     if (SimLoadScenario(kScenario) != 0) throw std::runtime_error("the simulator refused the scenario");
     if (InitIdCard() != 0) throw std::runtime_error("InitIdCard failed");

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "direct_reader.h"
-#include "loaded_library.h"
+#include "library.h"
 #include "recogn/recogn.h"
 #include "termb/termb_sim.h"
 
@@ -23,8 +23,8 @@ enum class SdkWork {
 class BenchSession {
     // First, so that they are set up before the pointers taken from them.
     std::string m_logPath;  // where EL_LOG points, beside the program
-    LoadedLibrary m_sdk;
-    LoadedLibrary m_recogn;
+    support::Library m_sdk;
+    support::Library m_recogn;
 
 public:
     // Throws std::runtime_error when something cannot be set up, or when

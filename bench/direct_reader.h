@@ -5,8 +5,8 @@
 #ifndef BENCH_DIRECT_READER_H
 #define BENCH_DIRECT_READER_H
 
-#include "loaded_library.h"
-#include "recogn/platform/termb_api.h"
+#include "library.h"
+#include "sdk_entry_points.h"
 
 namespace bench {
 
@@ -21,20 +21,14 @@ struct DirectRecord {
 
 class DirectReader {
 public:
-    explicit DirectReader(const LoadedLibrary& sdk);
+    // Throws std::runtime_error when the SDK lacks an entry point.
+    explicit DirectReader(const support::Library& sdk);
     // A type-1 card read; 0 when read, -1 otherwise.
     int Read();
     const DirectRecord& record() const { return m_record; }
 
 private:
-    TermbIntFn m_authenticate;
-    TermbReadFn m_readContent;
-    TermbIntFn m_getBmpPhotoExt;
-    TermbIntFn m_getCardType;
-    TermbBufFn m_getSamId;
-    TermbTextFn m_getName, m_getSex, m_getNation, m_getBirthdate, m_getAddress;
-    TermbTextFn m_getIdNum, m_getIssue, m_getEffectedDate, m_getExpiredDate;
-    TermbIntFn m_getSexCode, m_getNationCode, m_getBirthYear, m_getBirthMon, m_getBirthDay;
+    support::SdkEntryPoints m_sdk;
     DirectRecord m_record;
 };
 

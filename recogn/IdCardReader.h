@@ -43,47 +43,10 @@ public:
     IdCardDetectCallback m_pfnCallback;
     int m_nUserData;
 
-    TermbUnusedFn m_pFunInitComm = nullptr;
-    TermbIntFn m_pFunInitCommExt = nullptr;
-    TermbIntFn m_pFunCloseComm = nullptr;
-    TermbIntFn m_pFunAuthenticate = nullptr;
-    TermbReadFn m_pFunRead_Content = nullptr;
-    TermbUnusedFn m_pFunReadContent = nullptr;
-    TermbBufFn m_pFunGetSAMID = nullptr;
-    TermbUnusedFn m_pFunGetSAMIDEx = nullptr;
-    TermbUnusedFn m_pFunGetBmpPhoto = nullptr;
-    TermbIntFn m_pFunGetBmpPhotoExt = nullptr;
-    TermbUnusedFn m_pFunReset_SAM = nullptr;
-    TermbUnusedFn m_pFunGetSAMStatus = nullptr;
-    TermbUnusedFn m_pFunGetCardInfo = nullptr;
-    TermbUnusedFn m_pFunSetTempDir = nullptr;
-    TermbTextFn m_pFunGetTempDir = nullptr;
-    TermbUnusedFn m_pFunSetPhotoJPGPathName = nullptr;
-    TermbUnusedFn m_pFunGetPhotoJPGPathName = nullptr;
-    TermbTextFn m_pFunGetName = nullptr;
-    TermbTextFn m_pFunGetSex = nullptr;
-    TermbIntFn m_pFunGetSexCode = nullptr;
-    TermbTextFn m_pFunGetNation = nullptr;
-    TermbIntFn m_pFunGetNationCode = nullptr;
-    TermbTextFn m_pFunGetBirthdate = nullptr;
-    TermbIntFn m_pFunGetBirthYear = nullptr;
-    TermbIntFn m_pFunGetBirthMon = nullptr;
-    TermbIntFn m_pFunGetBirthDay = nullptr;
-    TermbTextFn m_pFunGetAddress = nullptr;
-    TermbTextFn m_pFunGetIDNum = nullptr;
-    TermbTextFn m_pFunGetIssue = nullptr;
-    TermbTextFn m_pFunGetEffectedDate = nullptr;
-    TermbTextFn m_pFunGetExpiredDate = nullptr;
-    TermbTextFn m_pFunGetEnName = nullptr;
-    TermbTextFn m_pFunGetCnName = nullptr;
-    TermbTextFn m_pFunGetPassNum = nullptr;
-    TermbIntFn m_pFunGetVisaTimes = nullptr;
-    TermbUnusedFn m_pFunGetBMPPhotoBase64 = nullptr;
-    TermbUnusedFn m_pFunGetJPGPhotoBase64 = nullptr;
-    TermbUnusedFn m_pFunGetFPDataBase64 = nullptr;
-    TermbUnusedFn m_pFunDecodeIDBaseMsg = nullptr;
-    TermbUnusedFn m_pFunDecodeGCBaseMsg = nullptr;
-    TermbIntFn m_pFunGetCardType = nullptr;
+    // The SDK's entry points, one member each (m_pFunInitComm ...).
+#define RECOGN_SDK_MEMBER(name, member, kind) TERMB_FN(kind) member = nullptr;
+    TERMB_ENTRY_POINTS(RECOGN_SDK_MEMBER)
+#undef RECOGN_SDK_MEMBER
 
     IdCardInfo m_idCard;
 
@@ -102,7 +65,7 @@ private:
     // OnDetectionThread is true there, even before Start has returned.
     void MarkDetectionThread() const;
     bool OnDetectionThread() const;
-    // Looks up all 41 entry points in order; -1 at the first missing one.
+    // Looks up every entry point in order; -1 at the first missing one.
     int BindSdk();
     // Unloads the SDK and forgets every bound entry point.
     void UnloadSdk();

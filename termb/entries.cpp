@@ -1,44 +1,38 @@
 #include "entries.h"
 
+#include <algorithm>
 #include <array>
 
 namespace termb {
 namespace {
 
-struct EntryInfo {
-    std::string_view name;
-    bool text;
-};
-
 // Same order as enum Entry.
-constexpr std::array<EntryInfo, kEntryCount> kEntries{{
-    {"InitComm", false},         {"InitCommExt", false},      {"CloseComm", false},
-    {"Authenticate", false},     {"Read_Content", false},     {"ReadContent", false},
-    {"GetSAMID", true},          {"GetSAMIDEx", true},        {"GetBmpPhoto", false},
-    {"GetBmpPhotoExt", false},   {"Reset_SAM", false},        {"GetSAMStatus", false},
-    {"GetCardInfo", false},      {"SetTempDir", false},       {"GetTempDir", true},
-    {"SetPhotoJPGPathName", false}, {"GetPhotoJPGPathName", false},
-    {"getName", true},           {"getSex", true},            {"getSexCode", false},
-    {"getNation", true},         {"getNationCode", false},    {"getBirthdate", true},
-    {"getBirthYear", false},     {"getBirthMon", false},      {"getBirthDay", false},
-    {"getAddress", true},        {"getIDNum", true},          {"getIssue", true},
-    {"getEffectedDate", true},   {"getExpiredDate", true},    {"getEnName", true},
-    {"getCnName", true},         {"getPassNum", true},        {"getVisaTimes", false},
-    {"getBMPPhotoBase64", false}, {"getJPGPhotoBase64", false}, {"getFPDataBase64", false},
-    {"DecodeIDBaseMsg", false},  {"DecodeGCBaseMsg", false},  {"getCardType", false},
-}};
+#define TERMB_ENTRY_NAME(name, member, kind) #name,
+constexpr std::array<std::string_view, kEntryCount> kNames{{TERMB_ENTRY_POINTS(TERMB_ENTRY_NAME)}};
+#undef TERMB_ENTRY_NAME
+
+// The entry points that hand out text (the others take none, or write a
+// path or base64 that simSetText does not replace).
+constexpr Entry kTextEntries[] = {
+    Entry::GetSAMID,     Entry::GetSAMIDEx,      Entry::GetTempDir,     Entry::getName,
+    Entry::getSex,       Entry::getNation,       Entry::getBirthdate,   Entry::getAddress,
+    Entry::getIDNum,     Entry::getIssue,        Entry::getEffectedDate, Entry::getExpiredDate,
+    Entry::getEnName,    Entry::getCnName,       Entry::getPassNum,
+};
 
 }  // namespace
 
-std::string_view entryName(Entry e) { return kEntries[index(e)].name; }
+std::string_view entryName(Entry e) { return kNames[index(e)]; }
 
 std::optional<Entry> findEntry(std::string_view name) {
-    for (std::size_t i = 0; i < kEntries.size(); ++i) {
-        if (kEntries[i].name == name) return static_cast<Entry>(i);
+    for (std::size_t i = 0; i < kNames.size(); ++i) {
+        if (kNames[i] == name) return static_cast<Entry>(i);
     }
     return std::nullopt;
 }
 
-bool servesText(Entry e) { return kEntries[index(e)].text; }
+bool servesText(Entry e) {
+    return std::find(std::begin(kTextEntries), std::end(kTextEntries), e) != std::end(kTextEntries);
+}
 
 }  // namespace termb

@@ -1,4 +1,4 @@
-// The 41 SDK entry points by number, in the order hosts bind them, with the
+// The SDK entry points by number, in the order hosts bind them, with the
 // names the call log, overrides and delays use.
 #ifndef TERMB_ENTRIES_H
 #define TERMB_ENTRIES_H
@@ -7,20 +7,17 @@
 #include <optional>
 #include <string_view>
 
+#include "../recogn/platform/termb_api.h"
+
 namespace termb {
 
-enum class Entry : int {
-    InitComm, InitCommExt, CloseComm, Authenticate, Read_Content, ReadContent,
-    GetSAMID, GetSAMIDEx, GetBmpPhoto, GetBmpPhotoExt, Reset_SAM, GetSAMStatus,
-    GetCardInfo, SetTempDir, GetTempDir, SetPhotoJPGPathName, GetPhotoJPGPathName,
-    getName, getSex, getSexCode, getNation, getNationCode, getBirthdate,
-    getBirthYear, getBirthMon, getBirthDay, getAddress, getIDNum, getIssue,
-    getEffectedDate, getExpiredDate, getEnName, getCnName, getPassNum,
-    getVisaTimes, getBMPPhotoBase64, getJPGPhotoBase64, getFPDataBase64,
-    DecodeIDBaseMsg, DecodeGCBaseMsg, getCardType,
-};
+#define TERMB_ENUM_ENTRY(name, member, kind) name,
+enum class Entry : int { TERMB_ENTRY_POINTS(TERMB_ENUM_ENTRY) };
+#undef TERMB_ENUM_ENTRY
 
-inline constexpr std::size_t kEntryCount = 41;
+#define TERMB_COUNT_ENTRY(name, member, kind) +1
+inline constexpr std::size_t kEntryCount = 0 TERMB_ENTRY_POINTS(TERMB_COUNT_ENTRY);
+#undef TERMB_COUNT_ENTRY
 
 std::string_view entryName(Entry e);
 std::optional<Entry> findEntry(std::string_view name);

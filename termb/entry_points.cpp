@@ -1,12 +1,12 @@
-// The 41 SDK entry points. Each call is logged, then waits its delay with
-// the simulator unlocked, then does its work under the lock. A forced
-// result (simSetResult) replaces the work of the plain entry points; the
-// text entry points still write their text and only return the forced int.
+// The SDK entry points, each with the kind of call that termb.h declares it
+// with (a mismatch does not compile). Each call is logged, then waits its
+// delay with the simulator unlocked, then does its work under the lock. A
+// forced result (simSetResult) replaces the work of the plain entry points;
+// the text entry points still write their text and only return the forced
+// int.
 #include <chrono>
 #include <thread>
-#include <type_traits>
 
-#include "../recogn/platform/termb_api.h"
 #include "card_data.h"
 #include "host.h"
 #include "photo.h"
@@ -227,16 +227,3 @@ int TERMB_API getCardType(void) {
         return card ? card->type : -1;
     });
 }
-
-// The entry points the recogn library binds have the types it binds them with.
-template <class Fn, auto... Entries>
-constexpr bool kAllOfType = (std::is_same_v<decltype(Entries), Fn> && ...);
-
-static_assert(kAllOfType<TermbIntFn, &InitCommExt, &CloseComm, &Authenticate, &GetBmpPhotoExt,
-                         &getSexCode, &getNationCode, &getBirthYear, &getBirthMon, &getBirthDay,
-                         &getVisaTimes, &getCardType, &DecodeIDBaseMsg>);
-static_assert(kAllOfType<TermbReadFn, &Read_Content>);
-static_assert(kAllOfType<TermbBufFn, &GetSAMID>);
-static_assert(kAllOfType<TermbTextFn, &GetTempDir, &getName, &getSex, &getNation, &getBirthdate,
-                         &getAddress, &getIDNum, &getIssue, &getEffectedDate, &getExpiredDate,
-                         &getEnName, &getCnName, &getPassNum>);

@@ -8,21 +8,16 @@
 
 #include "../recogn/callback_recorder.h"
 #include "fault_fixture.h"
+#include "recogn/platform/termb_api.h"
 
 namespace {
 
 using namespace std::chrono_literals;
 
-// The SDK's 41 entry points.
-const char* const kEntryPoints[] = {
-    "InitComm", "InitCommExt", "CloseComm", "Authenticate", "Read_Content", "ReadContent", "GetSAMID",
-    "GetSAMIDEx", "GetBmpPhoto", "GetBmpPhotoExt", "Reset_SAM", "GetSAMStatus", "GetCardInfo", "SetTempDir",
-    "GetTempDir", "SetPhotoJPGPathName", "GetPhotoJPGPathName", "getName", "getSex", "getSexCode", "getNation",
-    "getNationCode", "getBirthdate", "getBirthYear", "getBirthMon", "getBirthDay", "getAddress", "getIDNum",
-    "getIssue", "getEffectedDate", "getExpiredDate", "getEnName", "getCnName", "getPassNum", "getVisaTimes",
-    "getBMPPhotoBase64", "getJPGPhotoBase64", "getFPDataBase64", "DecodeIDBaseMsg", "DecodeGCBaseMsg",
-    "getCardType",
-};
+// The SDK's entry points.
+#define OUTAGE_ENTRY_NAME(name, member, kind) #name,
+const char* const kEntryPoints[] = {TERMB_ENTRY_POINTS(OUTAGE_ENTRY_NAME)};
+#undef OUTAGE_ENTRY_NAME
 
 struct Outage {
     const char* name;

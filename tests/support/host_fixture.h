@@ -29,12 +29,12 @@ protected:
         // Loaded before recogn: recogn then gets the same SDK instance, and
         // the simulator's settings made here hold for InitIdCard.
         sdk = support::Library(stage.sdkPath());
-        ASSERT_TRUE(sdk.ok());
+        ASSERT_TRUE(sdk.ok()) << sdk.Error();
         sim = std::make_unique<support::SimApi>(sdk);
         ASSERT_TRUE(sim->complete());
         sim->Reset();
         recognLib = support::Library(stage.recognPath());
-        ASSERT_TRUE(recognLib.ok());
+        ASSERT_TRUE(recognLib.ok()) << recognLib.Error();
         api = std::make_unique<support::RecognApi>(recognLib);
         ASSERT_TRUE(api->complete());
     }

@@ -3,60 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <sstream>
-#include <utility>
 #include <vector>
 
 #include "platform_util.h"
 
-#ifdef _WIN32
-#include <windows.h>
-#else
-#include <dlfcn.h>
-#endif
-
 namespace support {
-
-Library::Library(const std::string& path) {
-#ifdef _WIN32
-    m_handle = LoadLibraryExA(ToAnsi(path).c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
-#else
-    m_handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (!m_handle) ADD_FAILURE() << "dlopen " << path << ": " << dlerror();
-#endif
-}
-
-Library::~Library() {
-    Unload();
-}
-
-Library::Library(Library&& other) noexcept : m_handle(std::exchange(other.m_handle, nullptr)) {}
-
-Library& Library::operator=(Library&& other) noexcept {
-    if (this != &other) {
-        Unload();
-        m_handle = std::exchange(other.m_handle, nullptr);
-    }
-    return *this;
-}
-
-void* Library::Symbol(const char* name) const {
-    if (!m_handle) return nullptr;
-#ifdef _WIN32
-    return reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(m_handle), name));
-#else
-    return dlsym(m_handle, name);
-#endif
-}
-
-void Library::Unload() {
-    if (!m_handle) return;
-#ifdef _WIN32
-    FreeLibrary(static_cast<HMODULE>(m_handle));
-#else
-    dlclose(m_handle);
-#endif
-    m_handle = nullptr;
-}
 
 RecognApi::RecognApi(const Library& lib)
     : InitIdCard(lib.Get<PFN_InitIdCard>("InitIdCard")),

@@ -1,40 +1,16 @@
-// Loads the libraries the way a host does and resolves their exports.
+// The exports of recogn and of the simulated SDK's control API, resolved
+// from libraries loaded the way a host loads them.
 #ifndef TESTS_SUPPORT_HOST_LIB_H
 #define TESTS_SUPPORT_HOST_LIB_H
 
 #include <string>
 #include <vector>
 
+#include "library.h"
 #include "recogn/recogn.h"
 #include "termb/termb_sim.h"
 
 namespace support {
-
-// A loaded library; unloaded when destroyed.
-class Library {
-public:
-    Library() = default;
-    // Loads from a full path (UTF-8). On Windows with
-    // LOAD_WITH_ALTERED_SEARCH_PATH, so its own dependencies come from its
-    // folder, as for any host that loads it by full path.
-    explicit Library(const std::string& path);
-    ~Library();
-    Library(Library&& other) noexcept;
-    Library& operator=(Library&& other) noexcept;
-    Library(const Library&) = delete;
-    Library& operator=(const Library&) = delete;
-
-    bool ok() const { return m_handle != nullptr; }
-    void* Symbol(const char* name) const;
-    template <typename Fn>
-    Fn Get(const char* name) const {
-        return reinterpret_cast<Fn>(Symbol(name));
-    }
-    void Unload();
-
-private:
-    void* m_handle = nullptr;
-};
 
 // The eight exports of a loaded recogn library.
 struct RecognApi {

@@ -108,6 +108,10 @@ std::string BinDir() {
 }
 #endif
 
+std::string BinFile(const std::string& name) {
+    return BinDir() + (kWindows ? "\\" : "/") + name;
+}
+
 ScopedEnv::ScopedEnv(const char* name) : m_name(name), m_saved(GetEnv(name)) {}
 
 ScopedEnv::ScopedEnv(const char* name, const std::optional<std::string>& value) : ScopedEnv(name) {

@@ -45,8 +45,10 @@ std::string LibraryFileName(const std::string& base);
 // True when the library file at path (UTF-8) is loaded in this process.
 bool IsLoaded(const std::string& path);
 
-// The folder that holds the built libraries and the test programs.
+// The folder that holds the built libraries and the programs that load
+// them (UTF-8, no trailing separator), and a file in it by name.
 std::string BinDir();
+std::string BinFile(const std::string& name);
 
 // True on the Windows build.
 constexpr bool kWindows =

@@ -23,14 +23,14 @@ std::vector<std::string> allNames() {
 }
 
 TEST(Exports, EveryEntryPointAndControlFunctionByPlainName) {
-    Module lib(binDir() + libraryFileName());
-    ASSERT_TRUE(lib.loaded());
+    support::Library lib(binDir() + libraryFileName());
+    ASSERT_TRUE(lib.ok()) << lib.Error();
     EXPECT_EQ(41u, entryPointNames().size());
-    for (const std::string& name : allNames()) EXPECT_NE(nullptr, lib.symbol(name.c_str())) << name;
+    for (const std::string& name : allNames()) EXPECT_NE(nullptr, lib.Symbol(name.c_str())) << name;
 #ifdef _WIN32
     // Undecorated only: no "Name@N" beside the plain names.
-    EXPECT_EQ(nullptr, lib.symbol("Read_Content@4"));
-    EXPECT_EQ(nullptr, lib.symbol("getName@8"));
+    EXPECT_EQ(nullptr, lib.Symbol("Read_Content@4"));
+    EXPECT_EQ(nullptr, lib.Symbol("getName@8"));
 #endif
 }
 
@@ -41,11 +41,11 @@ TEST(Exports, EachVariantLacksExactlyItsEntryPoint) {
     }
     for (const std::string& omitted : variants) {
         SCOPED_TRACE(omitted);
-        Module lib(binDir() + "variants" + binDir().back() + "no_" + omitted + binDir().back() +
+        support::Library lib(binDir() + "variants" + binDir().back() + "no_" + omitted + binDir().back() +
                    libraryFileName());
-        ASSERT_TRUE(lib.loaded());
+        ASSERT_TRUE(lib.ok()) << lib.Error();
         for (const std::string& name : allNames()) {
-            EXPECT_EQ(name != omitted, lib.symbol(name.c_str()) != nullptr) << name;
+            EXPECT_EQ(name != omitted, lib.Symbol(name.c_str()) != nullptr) << name;
         }
     }
 }

@@ -6,52 +6,17 @@
 #include <string>
 #include <vector>
 
-#include "recogn/platform/termb_api.h"
-#include "termb/termb.h"
+#include "library.h"
+#include "sdk_entry_points.h"
 #include "termb/termb_sim.h"
 
 namespace termb_test {
 
-// A loaded library, unloaded when destroyed.
-class Module {
-public:
-    explicit Module(const std::string& path);
-    ~Module();
-    Module(const Module&) = delete;
-    Module& operator=(const Module&) = delete;
-
-    bool loaded() const { return m_handle != nullptr; }
-    void* symbol(const char* name) const;
-    template <class Fn>
-    Fn get(const char* name) const {
-        return reinterpret_cast<Fn>(reinterpret_cast<void (*)()>(symbol(name)));
-    }
-
-private:
-    void* m_handle = nullptr;
-};
-
 // Every entry point and control function of one loaded simulated SDK.
-struct Termb {
+struct Termb : support::SdkEntryPoints {
     explicit Termb(const std::string& path);
 
-    Module module;
-    // As the recogn library binds them.
-    TermbIntFn InitCommExt, CloseComm, Authenticate, GetBmpPhotoExt;
-    TermbIntFn getSexCode, getNationCode, getBirthYear, getBirthMon, getBirthDay, getVisaTimes,
-        getCardType;
-    TermbReadFn Read_Content;
-    TermbBufFn GetSAMID;
-    TermbTextFn GetTempDir, getName, getSex, getNation, getBirthdate, getAddress, getIDNum,
-        getIssue, getEffectedDate, getExpiredDate, getEnName, getCnName, getPassNum;
-    // The others, as termb.h declares them.
-    decltype(&::InitComm) InitComm;
-    decltype(&::SetTempDir) SetTempDir;
-    decltype(&::GetBmpPhoto) GetBmpPhoto;
-    decltype(&::getBMPPhotoBase64) getBMPPhotoBase64;
-    decltype(&::getJPGPhotoBase64) getJPGPhotoBase64;
-    decltype(&::getFPDataBase64) getFPDataBase64;
-    decltype(&::SetPhotoJPGPathName) SetPhotoJPGPathName;
+    support::Library module;
     // Control API.
     decltype(&::simReset) simReset;
     decltype(&::simLoadScenario) simLoadScenario;
@@ -80,7 +45,7 @@ struct Termb {
 Termb& sdk();
 
 // All the entry points and control functions, by name.
-const std::vector<std::string>& entryPointNames();  // the 41, in binding order
+const std::vector<std::string>& entryPointNames();  // in binding order
 const std::vector<std::string>& controlNames();
 
 // bin/ (RECOGN_BIN_DIR, else the test program's folder), with separator.

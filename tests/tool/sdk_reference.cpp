@@ -14,7 +14,7 @@ namespace tool_test {
 
 SdkFiles SdkFilesFor(const std::string& scenarioJson) {
     SdkFiles files;
-    support::Library sdk(support::BinDir() + support::Stage::Sep() + support::LibraryFileName("termb"));
+    support::Library sdk(support::BinFile(support::LibraryFileName("termb")));
     support::SimApi sim(sdk);
     if (!sdk.ok() || !sim.complete()) {
         ADD_FAILURE() << "the simulated SDK cannot be loaded";
@@ -22,7 +22,7 @@ SdkFiles SdkFilesFor(const std::string& scenarioJson) {
     }
     EXPECT_EQ(sim.LoadScenario(scenarioJson.c_str()), 0);
     auto open = sdk.Get<TermbIntFn>("InitCommExt");
-    auto read = sdk.Get<TermbReadFn>("Read_Content");
+    auto read = sdk.Get<TermbIntArgFn>("Read_Content");
     auto photo = sdk.Get<TermbIntFn>("GetBmpPhotoExt");
     auto close = sdk.Get<TermbIntFn>("CloseComm");
     EXPECT_EQ(open(), 1);
