@@ -7,6 +7,7 @@
 
 #include "IdCardReader.h"
 #include "el/el_api.h"
+#include "reader_log.h"
 
 namespace {
 constexpr int kTempDirBufferSize = 128;
@@ -47,23 +48,22 @@ int IdCardReader::IdCardGetPhoto() {
         std::lock_guard<os::RecursiveLock> guard(m_cs);
         const bool named = SdkFilePath("zp.bmp", path);
         if (named && m_bPhotoFailed) {
-            elWriteInfo(EL_ERROR, "(%s)id card read has no photo! %s", "IdCardReader::IdCardGetPhoto", path);
+            ReaderLog(EL_ERROR, recogn_log::kPhotoNotRead, path);
             return 0;
         }
         os::FileTime written = 0;
         if (!named || !os::PathExists(path, &written)) {
-            elWriteInfo(EL_ERROR, "(%s)id card image not exist! %s", "IdCardReader::IdCardGetPhoto", path);
+            ReaderLog(EL_ERROR, recogn_log::kPhotoMissing, path);
             return 0;
         }
         if (!WrittenByThisRead(written)) {
-            elWriteInfo(EL_ERROR, "(%s)id card image older than the card read! %s", "IdCardReader::IdCardGetPhoto",
-                        path);
+            ReaderLog(EL_ERROR, recogn_log::kPhotoOlderThanRead, path);
             return 0;
         }
         image = elLoadImage(path, 0);
     }
     if (!image) {
-        elWriteInfo(EL_ERROR, "(%s) %s %s", "IdCardReader::IdCardGetPhoto", "load idcard image failed", path);
+        ReaderLog(EL_ERROR, recogn_log::kPhotoLoadFailed, path);
         return 0;
     }
     void* bitmap = elCreateDDB(image, 0);
@@ -77,23 +77,23 @@ int IdCardReader::GetFPData(void* buf, int* len) {
     std::lock_guard<os::RecursiveLock> guard(m_cs);
     os::FileTime written = 0;
     if (!SdkFilePath("FP.DAT", path) || !os::PathExists(path, &written)) {
-        elWriteInfo(EL_ERROR, "(%s)id card FP data not exist! %s", "IdCardReader::GetFPData", path);
+        ReaderLog(EL_ERROR, recogn_log::kFingerprintMissing, path);
         return -1;
     }
     if (!WrittenByThisRead(written)) {
-        elWriteInfo(EL_ERROR, "(%s)id card FP data older than the card read! %s", "IdCardReader::GetFPData", path);
+        ReaderLog(EL_ERROR, recogn_log::kFingerprintOlderThanRead, path);
         return -1;
     }
     FilePtr file(os::OpenFileForRead(path));
     if (!file) {
-        elWriteInfo(EL_ERROR, "(%s)Open FP data failed! %s", "IdCardReader::GetFPData", path);
+        ReaderLog(EL_ERROR, recogn_log::kFingerprintOpenFailed, path);
         return -1;
     }
     // The int the host is told must hold the size; a size past 2 GiB is
     // refused, never cut.
     long long size = os::FileSize(file.get());
     if (size < 0 || size > 0x7FFFFFFFLL) {
-        elWriteInfo(EL_ERROR, "(%s)Open FP data failed! %s", "IdCardReader::GetFPData", path);
+        ReaderLog(EL_ERROR, recogn_log::kFingerprintOpenFailed, path);
         return -1;
     }
     if (!buf) {
@@ -104,8 +104,7 @@ int IdCardReader::GetFPData(void* buf, int* len) {
     // The host's buffer holds what its size query was told: a file that has
     // grown since would overrun it.
     if (m_nFPSizeReported && size > *m_nFPSizeReported) {
-        elWriteInfo(EL_ERROR, "(%s)id card FP data larger than the size reported! %s", "IdCardReader::GetFPData",
-                    path);
+        ReaderLog(EL_ERROR, recogn_log::kFingerprintGrown, path);
         return -1;
     }
     // A file that has shrunk gives fewer bytes: the count is what was copied.

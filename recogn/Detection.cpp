@@ -4,6 +4,7 @@
 
 #include "IdCardReader.h"
 #include "el/el_api.h"
+#include "reader_log.h"
 
 namespace {
 constexpr unsigned kPollPauseMs = 500;
@@ -11,18 +12,18 @@ constexpr unsigned kPollPauseMs = 500;
 
 int IdCardReader::StartIdCard(IdCardDetectCallback callback, int userData) {
     if (!m_hDll) {
-        elWriteInfo(EL_ERROR, "(%s) %s", "IdCardReader::StartIdCard", " m_hDll is null");
+        ReaderLog(EL_ERROR, recogn_log::kStartNotInited);
         return -1;
     }
     // From inside the callback detection is running by definition; the
     // thread lock is not taken there (a stop may be waiting for this thread).
     if (OnDetectionThread()) {
-        elWriteInfo(EL_ERROR, "(%s) %s", "IdCardReader::StartIdCard", "idcard is already start");
+        ReaderLog(EL_ERROR, recogn_log::kAlreadyStarted);
         return -1;
     }
     std::lock_guard<std::mutex> guard(m_threadLock);
     if (m_hThread) {
-        elWriteInfo(EL_ERROR, "(%s) %s", "IdCardReader::StartIdCard", "idcard is already start");
+        ReaderLog(EL_ERROR, recogn_log::kAlreadyStarted);
         return -1;
     }
     m_bStop = false;
@@ -30,7 +31,7 @@ int IdCardReader::StartIdCard(IdCardDetectCallback callback, int userData) {
     m_pfnCallback = callback;
     m_nUserData = userData;
     if (!m_hThread.Start(&IdCardReader::ThreadFuncIdCard, this)) {
-        elWriteInfo(EL_ERROR, "(%s) %s", "IdCardReader::StartIdCard", "create thread failed");
+        ReaderLog(EL_ERROR, recogn_log::kThreadFailed);
         return -1;
     }
     return 0;
@@ -39,18 +40,18 @@ int IdCardReader::StartIdCard(IdCardDetectCallback callback, int userData) {
 unsigned IdCardReader::ThreadFuncIdCard(void* param) {
     IdCardReader* reader = static_cast<IdCardReader*>(param);
     reader->MarkDetectionThread();
-    elWriteInfo(EL_INFO, "(%s) %s", "IdCardReader::ThreadFuncIdCard", "Thread Func begin");
+    ReaderLog(EL_INFO, recogn_log::kThreadBegin);
     while (!reader->m_bStop) {
         {
             std::lock_guard<os::RecursiveLock> guard(reader->m_cs);
             if (reader->IdCardRead() == 0 && reader->m_pfnCallback) {
                 reader->m_pfnCallback(1, reader->m_nUserData);
-                elWriteInfo(EL_INFO, "(%s) detect id card!", "IdCardReader::ThreadFuncIdCard");
+                ReaderLog(EL_INFO, recogn_log::kDetected);
             }
         }
         // The pause ends early when a stop is asked for; the flag decides.
         reader->m_stopSignal.WaitFor(kPollPauseMs);
     }
-    elWriteInfo(EL_INFO, "(%s) %s", "IdCardReader::ThreadFuncIdCard", "Thread Func end");
+    ReaderLog(EL_INFO, recogn_log::kThreadEnd);
     return 0;
 }

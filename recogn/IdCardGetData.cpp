@@ -7,6 +7,7 @@
 
 #include "IdCardReader.h"
 #include "el/el_api.h"
+#include "reader_log.h"
 
 namespace {
 
@@ -148,7 +149,7 @@ bool ValueText(const FieldRow& row, const IdCardInfo& card, char (&digits)[kDigi
 
 int IdCardReader::IdCardGetData(char* out, int index) {
     if (!m_hDll) {
-        elWriteInfo(EL_ERROR, "(%s) %s", "IdCardReader::IdCardGetData", " m_hDll is null");
+        ReaderLog(EL_ERROR, recogn_log::kGetDataNotInited);
         return -1;
     }
     std::lock_guard<os::RecursiveLock> guard(m_cs);

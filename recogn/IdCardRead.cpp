@@ -6,6 +6,7 @@
 
 #include "IdCardReader.h"
 #include "el/el_api.h"
+#include "reader_log.h"
 
 namespace {
 
@@ -101,7 +102,7 @@ void FillAll(IdCardReader& r, std::index_sequence<i...>) {
 
 int IdCardReader::IdCardRead() {
     if (m_pFunAuthenticate() != 1 && !m_idCard.strIDNum.empty()) {
-        elWriteInfo(EL_ERROR, "(%s) %s", "IdCardReader::IdCardRead", "Authenticate Failed!");
+        ReaderLog(EL_ERROR, recogn_log::kAuthenticateFailed);
         return -1;
     }
     m_idCard.Reset();
@@ -113,17 +114,17 @@ int IdCardReader::IdCardRead() {
 
     int content = m_pFunRead_Content(2);
     if (content != 1 && content != 2 && content != 3) {
-        elWriteInfo(EL_ERROR, "(%s) %s", "IdCardReader::IdCardRead", "Read Card Info Failed!");
+        ReaderLog(EL_ERROR, recogn_log::kReadFailed);
         return -1;
     }
     if (m_pFunGetBmpPhotoExt() != 1) {
-        elWriteInfo(EL_ERROR, "(%s) %s", "IdCardReader::IdCardRead", "Read ID Card Photo Failed!");
+        ReaderLog(EL_ERROR, recogn_log::kPhotoReadFailed);
         m_bPhotoFailed = true;  // a zp.bmp there is an earlier card's
     }
     m_idCard.nCardType = m_pFunGetCardType();
 
     FillAll(*this, std::make_index_sequence<std::size(kFieldGetters)>());
-    elWriteInfo(EL_INFO, "(%s) %s", "IdCardReader::IdCardRead", "Read Card Info Success!");
+    ReaderLog(EL_INFO, recogn_log::kReadOk);
     return 0;
 }
 

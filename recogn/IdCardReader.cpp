@@ -7,6 +7,7 @@
 
 #include "globals.h"
 #include "el/el_api.h"
+#include "reader_log.h"
 
 namespace {
 // The detection thread marks itself here before its first step, so a call
@@ -30,7 +31,7 @@ bool IdCardReader::OnDetectionThread() const {
 
 int IdCardReader::Init() {
     if (m_hDll) {
-        elWriteInfo(EL_WARN, "(%s) %s", "IdCardReader::Init", "already inited");
+        ReaderLog(EL_WARN, recogn_log::kAlreadyInited);
         return -1;
     }
 
@@ -48,13 +49,13 @@ int IdCardReader::Init() {
         fits = n > 0 && static_cast<std::size_t>(n) < sizeof sdkPath;
     }
     if (!fits) {
-        elWriteInfo(EL_ERROR, "(%s) %s", "IdCardReader::Init", "sdk path too long");
+        ReaderLog(EL_ERROR, recogn_log::kSdkPathTooLong);
         return -1;
     }
 
     m_hDll = os::LoadLibraryAt(sdkPath);
     if (!m_hDll) {
-        elWriteInfo(EL_FATAL, "(%s) load library  failed %s", "IdCardReader::Init", sdkPath);
+        ReaderLog(EL_FATAL, recogn_log::kLoadLibraryFailed, sdkPath);
         return -1;
     }
 
@@ -64,11 +65,11 @@ int IdCardReader::Init() {
         return -1;
     }
     if (m_pFunInitCommExt() < 0) {
-        elWriteInfo(EL_ERROR, "(%s) InitCommExt failed", "IdCardReader::Init");
+        ReaderLog(EL_ERROR, recogn_log::kInitCommFailed);
         UnloadSdk();
         return -1;
     }
-    elWriteInfo(EL_INFO, "(%s) InitCommExt success", "IdCardReader::Init");
+    ReaderLog(EL_INFO, recogn_log::kInitCommOk);
     return 0;
 }
 
@@ -76,8 +77,7 @@ int IdCardReader::StopIdCard() {
     if (!m_hDll) return -1;
     if (OnDetectionThread()) {
         // Waiting here would wait for this very thread.
-        elWriteInfo(EL_ERROR, "(%s) %s", "IdCardReader::StopIdCard",
-                    "cannot stop detection from its own callback");
+        ReaderLog(EL_ERROR, recogn_log::kStopInCallback);
         return -1;
     }
     std::lock_guard<std::mutex> guard(m_threadLock);
@@ -85,7 +85,7 @@ int IdCardReader::StopIdCard() {
     m_bStop = true;
     m_stopSignal.Set();
     m_hThread.Join();
-    elWriteInfo(EL_INFO, "(%s) %s", "IdCardReader::StopIdCard", "Stop IdCard read!");
+    ReaderLog(EL_INFO, recogn_log::kStopped);
     return 0;
 }
 
@@ -93,8 +93,7 @@ int IdCardReader::Deinit() {
     if (OnDetectionThread()) {
         // Unloading the SDK under the running detection thread would pull
         // the code from under it.
-        elWriteInfo(EL_ERROR, "(%s) %s", "IdCardReader::Deinit",
-                    "cannot deinit from the detection callback");
+        ReaderLog(EL_ERROR, recogn_log::kDeinitInCallback);
         return -1;
     }
     StopIdCard();

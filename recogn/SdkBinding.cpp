@@ -1,9 +1,10 @@
 // The SDK binding table: the entry points in the order they are looked up,
-// the member each one is stored in, and the message for a missing one.
+// the member each one is stored in, which a missing one's log line names.
 #include <type_traits>
 
 #include "IdCardReader.h"
 #include "el/el_api.h"
+#include "reader_log.h"
 
 namespace {
 
@@ -16,12 +17,10 @@ void Store(IdCardReader& reader, void* symbol) {
 struct SdkEntry {
     const char* name;
     void (*store)(IdCardReader&, void*);
-    const char* missingMessage;
+    const char* missingMember;  // " m_pFunInitComm": what a missing one's line names
 };
 
-// The message names the member, as in "(%s) m_pFunInitComm Init failed.".
-#define RECOGN_SDK_ENTRY(name, member, kind) \
-    {#name, &Store<&IdCardReader::member>, "(%s) " #member " Init failed."},
+#define RECOGN_SDK_ENTRY(name, member, kind) {#name, &Store<&IdCardReader::member>, " " #member},
 const SdkEntry kSdkEntries[] = {TERMB_ENTRY_POINTS(RECOGN_SDK_ENTRY)};
 #undef RECOGN_SDK_ENTRY
 
@@ -31,7 +30,7 @@ int IdCardReader::BindSdk() {
     for (const SdkEntry& entry : kSdkEntries) {
         void* symbol = os::FindSymbol(m_hDll, entry.name);
         if (!symbol) {
-            elWriteInfo(EL_ERROR, entry.missingMessage, "IdCardReader::Init");
+            ReaderLog(EL_ERROR, recogn_log::kEntryPointMissing, "", entry.missingMember);
             return -1;
         }
         entry.store(*this, symbol);

@@ -76,10 +76,10 @@ protected:
         fs::remove_all(fs::u8path(SdkFile(name)), ec);
     }
     std::string LoadFailed() const {
-        return "ERROR (IdCardReader::IdCardGetPhoto) load idcard image failed " + LoggedPath("zp.bmp");
+        return kPhotoLoadFailedAt + LoggedPath("zp.bmp");
     }
     std::string FpOpenFailed() const {
-        return "ERROR (IdCardReader::GetFPData)Open FP data failed! " + LoggedPath("FP.DAT");
+        return kFpOpenFailedAt + LoggedPath("FP.DAT");
     }
 
     std::string photo;  // the SDK's own zp.bmp of the built-in card

@@ -63,7 +63,7 @@ TEST_F(DetectionTest, OneCallbackPerPlacement) {
     // The card stays: later polls fail at the gate, no more callbacks.
     WaitForPolls(2);
     EXPECT_EQ(recorder().Events(), (std::vector<Event>{{1, 7}}));
-    EXPECT_GE(Count("ERROR (IdCardReader::IdCardRead) Authenticate Failed!"), 1u);
+    EXPECT_GE(Count(kAuthFailed), 1u);
 
     sim->PlaceCard(0);
     ASSERT_TRUE(recorder().WaitFor(2));
@@ -79,7 +79,7 @@ TEST_F(DetectionTest, OneCallbackPerPlacement) {
 TEST_F(DetectionTest, SecondStartIsRefusedAndTheFirstCallbackStays) {
     ASSERT_EQ(Start(1), 0);
     EXPECT_EQ(Start(2), -1);
-    EXPECT_EQ(Count("ERROR (IdCardReader::StartIdCard) idcard is already start"), 1u);
+    EXPECT_EQ(Count(kAlreadyStarted), 1u);
     sim->PlaceCard(0);
     ASSERT_TRUE(recorder().WaitFor(1));
     EXPECT_EQ(recorder().Events(), (std::vector<Event>{{1, 1}}));
@@ -199,8 +199,8 @@ TEST_F(DetectionTest, StopAndDeinitFromInsideTheCallbackAreRefused) {
     ASSERT_TRUE(recorder().WaitFor(1));
     EXPECT_EQ(stopResult, -1);
     EXPECT_EQ(deinitResult, -1);
-    EXPECT_EQ(log->Matching("ERROR (IdCardReader::StopIdCard)").size(), 1u);
-    EXPECT_EQ(log->Matching("ERROR (IdCardReader::Deinit)").size(), 1u);
+    EXPECT_EQ(log->Matching(RecognPrefix("ERROR", "StopIdCard")).size(), 1u);
+    EXPECT_EQ(log->Matching(RecognPrefix("ERROR", "Deinit")).size(), 1u);
     EXPECT_EQ(sim->PortOpenCount(), 1);
 
     // Detection goes on, and the host thread can still stop it.

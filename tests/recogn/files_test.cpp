@@ -28,7 +28,7 @@ protected:
 TEST_F(FilesTest, PhotoMissing) {
     EXPECT_EQ(api->GetIdCardPhoto(), 0);
     EXPECT_EQ(log->Entries(),
-              Lines{"ERROR (IdCardReader::IdCardGetPhoto)id card image not exist! " + PathOf("zp.bmp")});
+              Lines{kPhotoMissingAt + PathOf("zp.bmp")});
 }
 
 TEST_F(FilesTest, PhotoThatDoesNotDecode) {
@@ -37,7 +37,7 @@ TEST_F(FilesTest, PhotoThatDoesNotDecode) {
         log->Clear();
         EXPECT_EQ(api->GetIdCardPhoto(), 0);
         EXPECT_EQ(log->Entries(),
-                  Lines{"ERROR (IdCardReader::IdCardGetPhoto) load idcard image failed " + PathOf("zp.bmp")});
+                  Lines{kPhotoLoadFailedAt + PathOf("zp.bmp")});
     }
 }
 
@@ -91,7 +91,7 @@ TEST_F(FilesTest, FingerprintMissing) {
     int len = 99;
     EXPECT_EQ(api->GetIdcardFPData(nullptr, &len), -1);
     EXPECT_EQ(len, -1);
-    EXPECT_EQ(log->Entries(), Lines{"ERROR (IdCardReader::GetFPData)id card FP data not exist! " + PathOf("FP.DAT")});
+    EXPECT_EQ(log->Entries(), Lines{kFpMissingAt + PathOf("FP.DAT")});
     // A null length pointer has nowhere to report to.
     EXPECT_EQ(api->GetIdcardFPData(nullptr, nullptr), -1);
     char buf[4];
@@ -104,7 +104,7 @@ TEST_F(FilesTest, FingerprintThatCannotBeOpenedLeavesTheLockFree) {
     char buf[16];
     EXPECT_EQ(api->GetIdcardFPData(buf, &len), -1);
     EXPECT_EQ(len, -1);
-    EXPECT_EQ(log->Entries(), Lines{"ERROR (IdCardReader::GetFPData)Open FP data failed! " + PathOf("FP.DAT")});
+    EXPECT_EQ(log->Entries(), Lines{kFpOpenFailedAt + PathOf("FP.DAT")});
 
     auto other = std::async(std::launch::async, [this] { return api->GetIdCardData(1, nullptr); });
     ASSERT_EQ(other.wait_for(5s), std::future_status::ready) << "the reader lock was left taken";
@@ -119,15 +119,15 @@ TEST_F(FilesTest, TemporaryFolderThatDoesNotExist) {
     EXPECT_EQ(api->GetIdCardPhoto(), 0);
     int len = 0;
     EXPECT_EQ(api->GetIdcardFPData(nullptr, &len), -1);
-    EXPECT_EQ(log->Entries(), (Lines{"ERROR (IdCardReader::IdCardGetPhoto)id card image not exist! " + dir + "zp.bmp",
-                                     "ERROR (IdCardReader::GetFPData)id card FP data not exist! " + dir + "FP.DAT"}));
+    EXPECT_EQ(log->Entries(), (Lines{kPhotoMissingAt + dir + "zp.bmp",
+                                     kFpMissingAt + dir + "FP.DAT"}));
     // 128 bytes with no NUL: the text ends inside the buffer, never past it.
     std::string full(128, 'y');
     ASSERT_EQ(sim->SetText("GetTempDir", full.data(), 128), 0);
     log->Clear();
     EXPECT_EQ(api->GetIdCardPhoto(), 0);
     EXPECT_EQ(log->Entries(),
-              Lines{"ERROR (IdCardReader::IdCardGetPhoto)id card image not exist! " + full.substr(0, 127) + "zp.bmp"});
+              Lines{kPhotoMissingAt + full.substr(0, 127) + "zp.bmp"});
 }
 
 }  // namespace

@@ -70,7 +70,7 @@ TEST_F(HostTest, InitCommExtResultDecides) {
             EXPECT_EQ(api->DeinitIdCard(), 0);
         } else {
             EXPECT_EQ(api->InitIdCard(), -1);
-            EXPECT_EQ(log->Entries(), Lines{"ERROR (IdCardReader::Init) InitCommExt failed"});
+            EXPECT_EQ(log->Entries(), Lines{kInitCommFailed});
             EXPECT_EQ(api->ReadIdCard(), -1);
             EXPECT_EQ(api->GetIdCardPhoto(), 0);
             EXPECT_EQ(api->DeinitIdCard(), -1);
@@ -109,7 +109,7 @@ TEST_F(StagedTest, MissingSdkIsFatal) {
     Host host(stage);
     EXPECT_EQ(host.api.InitIdCard(), -1);
     std::string sdkPath = support::ToAnsi(stage.sdkPath());
-    EXPECT_EQ(log.Entries(), Lines{"FATAL (IdCardReader::Init) load library  failed " + sdkPath});
+    EXPECT_EQ(log.Entries(), Lines{RecognLine("FATAL", recogn_log::kLoadLibraryFailed, sdkPath)});
     EXPECT_EQ(host.api.ReadIdCard(), -1);
     EXPECT_EQ(host.api.DiscernIdCard(nullptr, 0), -1);
     EXPECT_EQ(host.api.GetIdCardPhoto(), 0);
@@ -126,7 +126,7 @@ TEST_F(StagedTest, FirstMissingEntryPointFailsInit) {
         Host host(stage);
         EXPECT_EQ(host.api.InitIdCard(), -1);
         std::string member = std::string("m_pFun") + char(std::toupper(missing[0])) + (missing + 1);
-        EXPECT_EQ(log.Entries(), Lines{"ERROR (IdCardReader::Init) " + member + " Init failed."});
+        EXPECT_EQ(log.Entries(), Lines{RecognLine("ERROR", recogn_log::kEntryPointMissing, "", " " + member)});
         // The failed init unloaded the SDK again.
         EXPECT_FALSE(support::IsLoaded(stage.sdkPath()));
         EXPECT_EQ(host.api.DeinitIdCard(), -1);
@@ -145,7 +145,7 @@ TEST_F(StagedTest, FailedInitUnloadsSoTheNextStartsClean) {
     // The SDK reads its scenario afresh when loaded again.
     support::WriteFile(stage.File("termb-sim.json"), "{}");
     EXPECT_EQ(host.api.InitIdCard(), 0);
-    EXPECT_EQ(log.Entries(), (Lines{"ERROR (IdCardReader::Init) InitCommExt failed", kInitOk}));
+    EXPECT_EQ(log.Entries(), (Lines{kInitCommFailed, kInitOk}));
     EXPECT_EQ(host.api.DeinitIdCard(), 0);
 }
 
@@ -209,7 +209,7 @@ TEST_F(StagedTest, InstallPathsUpToTheSystemsLimit) {
         Host host(stage);
         ASSERT_TRUE(host.api.complete());
         EXPECT_EQ(host.api.InitIdCard(), -1);
-        EXPECT_EQ(log.Entries(), Lines{"ERROR (IdCardReader::Init) sdk path too long"});
+        EXPECT_EQ(log.Entries(), Lines{RecognLine("ERROR", recogn_log::kSdkPathTooLong)});
     }
     // One byte shorter, and it loads. On Linux so do folders of 260 bytes and
     // more, up to one whose simulated SDK can still look beside itself for

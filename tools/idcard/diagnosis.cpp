@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "el/el_api.h"
+#include "log_texts.h"
 #include "platform.h"
 #include "sdk_probe.h"
 
@@ -23,20 +24,20 @@ std::string FolderOf(const std::string& file) {
 // A log text and what it means, for the entries the library writes when
 // it gives up.
 struct KnownEntry {
-    const char* needle;
+    const char* needle;  // the library's text of the entry
     const char* cause;  // "%s" is the SDK's path
 };
 
 const KnownEntry kInitEntries[] = {
-    {"InitCommExt failed", "the reader's port could not be opened; check that the reader is connected and on"},
-    {"load library", "the reader SDK %s is there but could not be loaded"},
-    {"Init failed.", "the reader SDK %s lacks an entry point the library needs"},
-    {"sdk path too long", "the path of the library's folder is too long"},
+    {recogn_log::kInitCommFailed.text, "the reader's port could not be opened; check that the reader is connected and on"},
+    {recogn_log::kLoadLibraryFailed.text, "the reader SDK %s is there but could not be loaded"},
+    {recogn_log::kEntryPointMissing.text, "the reader SDK %s lacks an entry point the library needs"},
+    {recogn_log::kSdkPathTooLong.text, "the path of the library's folder is too long"},
 };
 
 const KnownEntry kReadEntries[] = {
-    {"Read Card Info Failed", "the reader reports no card; lay one on it and try again"},
-    {"Authenticate Failed", "the card could not be authenticated; lift it off and lay it on again"},
+    {recogn_log::kReadFailed.text, "the reader reports no card; lay one on it and try again"},
+    {recogn_log::kAuthenticateFailed.text, "the card could not be authenticated; lift it off and lay it on again"},
 };
 
 std::string Fill(const char* pattern, const std::string& value) {
