@@ -1,5 +1,6 @@
 // Background detection: one thread that reads the card every 500 ms under
-// the reader lock and calls the host back after each card read.
+// the reader lock and calls the host back after each card read; its start,
+// its body and its stop.
 #include <mutex>
 
 #include "IdCardReader.h"
@@ -8,6 +9,19 @@
 
 namespace {
 constexpr unsigned kPollPauseMs = 500;
+
+// The detection thread marks itself here before its first step, so a call
+// from inside the callback is recognised even before the thread's creator
+// has learnt its handle.
+thread_local const IdCardReader* t_detectionReader = nullptr;
+}  // namespace
+
+void IdCardReader::MarkDetectionThread() const {
+    t_detectionReader = this;
+}
+
+bool IdCardReader::OnDetectionThread() const {
+    return t_detectionReader == this;
 }
 
 int IdCardReader::StartIdCard(IdCardDetectCallback callback, int userData) {
@@ -53,5 +67,21 @@ unsigned IdCardReader::ThreadFuncIdCard(void* param) {
         reader->m_stopSignal.WaitFor(kPollPauseMs);
     }
     ReaderLog(EL_INFO, recogn_log::kThreadEnd);
+    return 0;
+}
+
+int IdCardReader::StopIdCard() {
+    if (!m_hDll) return -1;
+    if (OnDetectionThread()) {
+        // Waiting here would wait for this very thread.
+        ReaderLog(EL_ERROR, recogn_log::kStopInCallback);
+        return -1;
+    }
+    std::lock_guard<std::mutex> guard(m_threadLock);
+    if (!m_hThread) return -1;
+    m_bStop = true;
+    m_stopSignal.Set();
+    m_hThread.Join();
+    ReaderLog(EL_INFO, recogn_log::kStopped);
     return 0;
 }

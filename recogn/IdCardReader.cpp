@@ -1,5 +1,5 @@
 // Construction, Init (load the SDK beside this library, bind it, open the
-// port), Deinit and StopIdCard.
+// port) and Deinit.
 #include "IdCardReader.h"
 
 #include <cstdio>
@@ -9,25 +9,10 @@
 #include "el/el_api.h"
 #include "reader_log.h"
 
-namespace {
-// The detection thread marks itself here before its first step, so a call
-// from inside the callback is recognised even before the thread's creator
-// has learnt its handle.
-thread_local const IdCardReader* t_detectionReader = nullptr;
-}  // namespace
-
 IdCardReader::IdCardReader()
     : m_hDll(nullptr), m_bStop(false), m_pfnCallback(nullptr), m_nUserData(0) {}
 
 IdCardReader::~IdCardReader() = default;
-
-void IdCardReader::MarkDetectionThread() const {
-    t_detectionReader = this;
-}
-
-bool IdCardReader::OnDetectionThread() const {
-    return t_detectionReader == this;
-}
 
 int IdCardReader::Init() {
     if (m_hDll) {
@@ -70,22 +55,6 @@ int IdCardReader::Init() {
         return -1;
     }
     ReaderLog(EL_INFO, recogn_log::kInitCommOk);
-    return 0;
-}
-
-int IdCardReader::StopIdCard() {
-    if (!m_hDll) return -1;
-    if (OnDetectionThread()) {
-        // Waiting here would wait for this very thread.
-        ReaderLog(EL_ERROR, recogn_log::kStopInCallback);
-        return -1;
-    }
-    std::lock_guard<std::mutex> guard(m_threadLock);
-    if (!m_hThread) return -1;
-    m_bStop = true;
-    m_stopSignal.Set();
-    m_hThread.Join();
-    ReaderLog(EL_INFO, recogn_log::kStopped);
     return 0;
 }
 

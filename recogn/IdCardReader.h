@@ -22,15 +22,15 @@ public:
     // Lifecycle and binding.
     int Init();
     int Deinit();
-    int StopIdCard();
 
     // Card read and field query.
     int IdCardRead();
     int ReadCardLocked();  // IdCardRead under m_cs, for host threads
     int IdCardGetData(char* out, int index);
 
-    // Background detection.
+    // Background detection (Detection.cpp).
     int StartIdCard(IdCardDetectCallback callback, int userData);
+    int StopIdCard();
 
     // Photo and fingerprint files.
     int IdCardGetPhoto();
