@@ -66,9 +66,6 @@ const FieldRow kTableA[kFieldCount] = {
     Number(&IdCardInfo::nVisaTimes),
 };
 
-// "永居证" (permanent-residence card) in GBK, whatever the code page.
-const char kPermanentResidenceGbk[] = "\xD3\xC0\xBE\xD3\xD6\xA4";
-
 // Card type 2.
 const FieldRow kTableB[kFieldCount] = {
     Text(&IdCardInfo::strName),
@@ -86,9 +83,9 @@ const FieldRow kTableB[kFieldCount] = {
     Number(&IdCardInfo::nBirthYear),
     Number(&IdCardInfo::nBirthMon),
     Number(&IdCardInfo::nBirthDay),
-    Constant("Unknow"),
+    Constant(RECOGN_B_UNKNOWN_TEXT),
     Text(&IdCardInfo::strIssue),
-    Constant(kPermanentResidenceGbk),
+    Constant(RECOGN_B_CARD_KIND_GBK),
 };
 
 // What "%d" gives for n, written at the end of digits, without printf's

@@ -79,10 +79,16 @@ enum {
     RECOGN_B_BIRTH_YEAR = 13,
     RECOGN_B_BIRTH_MONTH = 14,
     RECOGN_B_BIRTH_DAY = 15,
-    RECOGN_B_UNKNOWN = 16,  /* always "Unknow" */
+    RECOGN_B_UNKNOWN = 16,  /* always RECOGN_B_UNKNOWN_TEXT */
     RECOGN_B_ISSUE = 17,
-    RECOGN_B_CARD_KIND = 18 /* always the GBK text for "permanent-residence card" */
+    RECOGN_B_CARD_KIND = 18 /* always RECOGN_B_CARD_KIND_GBK */
 };
+
+/* The two constant values of table B, which tell it from table A: index 16
+ * is this text, and index 18 these bytes, the GBK text for
+ * "permanent-residence card", whatever the code page. */
+#define RECOGN_B_UNKNOWN_TEXT "Unknow"
+#define RECOGN_B_CARD_KIND_GBK "\xD3\xC0\xBE\xD3\xD6\xA4"
 
 enum { RECOGN_FIELD_MIN = 1, RECOGN_FIELD_MAX = 18 };
 

@@ -28,7 +28,10 @@ TABLE_B = ["Name", "Name (again)", "Sex", "ID number", "Nationality", "Chinese n
            "Birth year", "Birth month", "Birth day",
            "Unknown (constant)", "Issuing authority", "Card kind"]
 
-# Table B's index 18 is always these GBK bytes, on every system.
+# Table B's constant values, as recogn.h defines them: index 16 is always
+# RECOGN_B_UNKNOWN_TEXT, index 18 always RECOGN_B_CARD_KIND_GBK (these GBK
+# bytes, on every system).
+UNKNOWN_TEXT = b"Unknow"
 CARD_KIND_GBK = b"\xd3\xc0\xbe\xd3\xd6\xa4"
 
 
@@ -80,7 +83,7 @@ def field(lib, index):
 
 def card_type(fields):
     """Table B alone has constants at 16 and 18; type 3 alone a pass number."""
-    if fields[15] == b"Unknow" and fields[17] == CARD_KIND_GBK:
+    if fields[15] == UNKNOWN_TEXT and fields[17] == CARD_KIND_GBK:
         return 2
     return 3 if fields[16] is not None or fields[17] not in (None, b"-1") else 1
 

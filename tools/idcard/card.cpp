@@ -7,11 +7,6 @@
 #include "recogn.h"
 
 namespace idcard {
-namespace {
-const char kUnknownConstant[] = "Unknow";
-const char kCardKindGbk[] = "\xD3\xC0\xBE\xD3\xD6\xA4";  // 永居证
-}  // namespace
-
 std::optional<std::string> RawField(int index) {
     int size = GetIdCardData(index, nullptr);
     if (size <= 0) return std::nullopt;
@@ -23,7 +18,7 @@ std::optional<std::string> RawField(int index) {
 int CardTypeOf(const std::optional<std::string>& index16, const std::optional<std::string>& index17,
                const std::optional<std::string>& index18, bool anyField) {
     if (!anyField) return 0;
-    if (index16 == kUnknownConstant && index18 == kCardKindGbk) return RECOGN_CARD_PERMANENT_RESIDENCE;
+    if (index16 == RECOGN_B_UNKNOWN_TEXT && index18 == RECOGN_B_CARD_KIND_GBK) return RECOGN_CARD_PERMANENT_RESIDENCE;
     bool hmt = index17.has_value() || (index18 && *index18 != "-1");
     return hmt ? RECOGN_CARD_HMT_RESIDENCE : RECOGN_CARD_RESIDENT;
 }

@@ -13,6 +13,7 @@
 #include <ctime>
 
 #include "platform.h"
+#include "recogn.h"
 
 namespace idcard {
 
@@ -67,7 +68,7 @@ std::string AnsiToUtf8(const std::string& ansi) {
 std::string GbkToUtf8(const std::string& gbk) {
     // The only GBK text the library hands out everywhere is its fixed
     // card-kind constant; anything else is shown as far as it is ASCII.
-    if (gbk == "\xD3\xC0\xBE\xD3\xD6\xA4") return "\xE6\xB0\xB8\xE5\xB1\x85\xE8\xAF\x81";  // 永居证
+    if (gbk == RECOGN_B_CARD_KIND_GBK) return "\xE6\xB0\xB8\xE5\xB1\x85\xE8\xAF\x81";  // 永居证
     return AnsiToUtf8(gbk);
 }
 
