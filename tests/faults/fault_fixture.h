@@ -1,35 +1,16 @@
-// The host fixture of the black-box tests plus what the fault cases need:
-// the SDK's temporary folder, overrides that must take, and calls that must
-// come back within a deadline.
+// The fault cases: an initialised host with the SDK's files cleared
+// (host_fixture.h), and calls that must come back within a deadline.
 #ifndef TESTS_FAULTS_FAULT_FIXTURE_H
 #define TESTS_FAULTS_FAULT_FIXTURE_H
 
 #include <chrono>
-#include <filesystem>
 #include <functional>
 #include <future>
 #include <string>
 
 #include "host_fixture.h"
 
-
-class FaultTest : public HostTest {
-protected:
-    void SetUp() override {
-        HostTest::SetUp();
-        if (HasFatalFailure()) return;
-        InitQuietly();
-        tempDir = ClearSdkFiles();
-        ASSERT_FALSE(tempDir.empty());
-    }
-
-    // A file in the SDK's temporary folder (UTF-8 path), and the same path
-    // as the library logs it.
-    std::string SdkFile(const char* name) const { return tempDir + name; }
-    std::string LoggedPath(const char* name) const { return support::ToAnsi(SdkFile(name)); }
-
-    std::string tempDir;  // UTF-8, with its trailing separator
-};
+using FaultTest = ReadyHostTest;
 
 // Runs call on a thread of its own and waits at most timeout for it; a
 // call that has not come back by then fails the test. release(), when

@@ -10,25 +10,12 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-class FilesTest : public HostTest {
-protected:
-    void SetUp() override {
-        HostTest::SetUp();
-        if (HasFatalFailure()) return;
-        InitQuietly();
-        // Each test begins with no files from an earlier one.
-        tempDir = ClearSdkFiles();
-        ASSERT_FALSE(tempDir.empty());
-    }
-    std::string PathOf(const char* name) { return support::ToAnsi(tempDir + name); }
-
-    std::string tempDir;  // UTF-8, with its trailing separator
-};
+using FilesTest = ReadyHostTest;
 
 TEST_F(FilesTest, PhotoMissing) {
     EXPECT_EQ(api->GetIdCardPhoto(), 0);
     EXPECT_EQ(log->Entries(),
-              Lines{kPhotoMissingAt + PathOf("zp.bmp")});
+              Lines{kPhotoMissingAt + LoggedPath("zp.bmp")});
 }
 
 TEST_F(FilesTest, PhotoThatDoesNotDecode) {
@@ -37,7 +24,7 @@ TEST_F(FilesTest, PhotoThatDoesNotDecode) {
         log->Clear();
         EXPECT_EQ(api->GetIdCardPhoto(), 0);
         EXPECT_EQ(log->Entries(),
-                  Lines{kPhotoLoadFailedAt + PathOf("zp.bmp")});
+                  Lines{kPhotoLoadFailedAt + LoggedPath("zp.bmp")});
     }
 }
 
@@ -91,7 +78,7 @@ TEST_F(FilesTest, FingerprintMissing) {
     int len = 99;
     EXPECT_EQ(api->GetIdcardFPData(nullptr, &len), -1);
     EXPECT_EQ(len, -1);
-    EXPECT_EQ(log->Entries(), Lines{kFpMissingAt + PathOf("FP.DAT")});
+    EXPECT_EQ(log->Entries(), Lines{kFpMissingAt + LoggedPath("FP.DAT")});
     // A null length pointer has nowhere to report to.
     EXPECT_EQ(api->GetIdcardFPData(nullptr, nullptr), -1);
     char buf[4];
@@ -104,7 +91,7 @@ TEST_F(FilesTest, FingerprintThatCannotBeOpenedLeavesTheLockFree) {
     char buf[16];
     EXPECT_EQ(api->GetIdcardFPData(buf, &len), -1);
     EXPECT_EQ(len, -1);
-    EXPECT_EQ(log->Entries(), Lines{kFpOpenFailedAt + PathOf("FP.DAT")});
+    EXPECT_EQ(log->Entries(), Lines{kFpOpenFailedAt + LoggedPath("FP.DAT")});
 
     auto other = std::async(std::launch::async, [this] { return api->GetIdCardData(1, nullptr); });
     ASSERT_EQ(other.wait_for(5s), std::future_status::ready) << "the reader lock was left taken";

@@ -123,6 +123,27 @@ private:
     support::Library m_el;
 };
 
+// A host that has initialised the library, in a test that begins with no
+// photo or fingerprint file from an earlier one in the SDK's temporary
+// folder.
+class ReadyHostTest : public HostTest {
+protected:
+    void SetUp() override {
+        HostTest::SetUp();
+        if (HasFatalFailure()) return;
+        InitQuietly();
+        tempDir = ClearSdkFiles();
+        ASSERT_FALSE(tempDir.empty());
+    }
+
+    // A file in the SDK's temporary folder (UTF-8 path), and the same path
+    // as the library logs it.
+    std::string SdkFile(const char* name) const { return tempDir + name; }
+    std::string LoggedPath(const char* name) const { return support::ToAnsi(SdkFile(name)); }
+
+    std::string tempDir;  // UTF-8, with its trailing separator
+};
+
 using Lines = std::vector<std::string>;
 
 #endif
