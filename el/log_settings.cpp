@@ -1,5 +1,6 @@
 #include "log_settings.h"
 
+#include "module_folder.h"
 #include "system.h"
 
 namespace el {
@@ -41,7 +42,10 @@ LogSettings readSettings() {
     s.destination = environmentValue("EL_LOG");
     s.destinationChosen = !s.destination.empty();
     if (!s.destinationChosen) {
-        s.destination = libraryDirectory() + "el.log";
+        // Beside the el library file itself; in the current folder when
+        // that cannot be told.
+        static const char anchor = 0;
+        s.destination = module_folder::FolderOf(&anchor).value_or("") + "el.log";
     }
     s.userFolder = userLogFolder();
 

@@ -30,11 +30,6 @@ constexpr char kSeparator = '/';
 // Creates the folder and the ones above it as needed; true when it exists.
 bool makeDirectories(const std::string& dir);
 
-// Directory of the el library file itself, ending in a separator (in the
-// ANSI code page on Windows); empty when it cannot be found (callers then
-// use the current directory).
-std::string libraryDirectory();
-
 // The calling thread's id as the system shows it.
 unsigned long currentThreadId();
 

@@ -19,19 +19,6 @@ std::string environmentValue(const char* name) {
     return value ? std::string(value) : std::string();
 }
 
-std::string libraryDirectory() {
-    // Any address inside this library names its file; not an exported
-    // function's, which may resolve to another copy of el loaded first.
-    static const char anchor = 0;
-    Dl_info info{};
-    if (dladdr(&anchor, &info) == 0 || !info.dli_fname) {
-        return {};
-    }
-    std::string path = info.dli_fname;
-    const auto slash = path.rfind('/');
-    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-}
-
 namespace {
 
 // gettid is a system call: each thread keeps its id, and a forked child,

@@ -54,31 +54,6 @@ std::string environmentValue(const char* name) {
     return {};
 }
 
-std::string libraryDirectory() {
-    static const char anchor = 0;  // any address inside this module names it
-    HMODULE self = nullptr;
-    if (!GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS |
-                                GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                            reinterpret_cast<LPCWSTR>(&anchor), &self)) {
-        return {};
-    }
-    std::wstring path(MAX_PATH, L'\0');
-    for (;;) {
-        const DWORD size = static_cast<DWORD>(path.size());
-        const DWORD got = GetModuleFileNameW(self, path.data(), size);
-        if (got == 0) {
-            return {};
-        }
-        if (got < size) {
-            path.resize(got);
-            break;
-        }
-        path.resize(path.size() * 2);  // truncated: try a larger buffer
-    }
-    const auto slash = path.find_last_of(L"\\/");
-    return slash == std::wstring::npos ? std::string() : toAnsi(path.substr(0, slash + 1));
-}
-
 unsigned long currentThreadId() {
     return GetCurrentThreadId();
 }

@@ -2,10 +2,11 @@
 // port) and Deinit.
 #include "IdCardReader.h"
 
-#include <cstdio>
-#include <cstring>
+#include <optional>
+#include <string>
 
 #include "globals.h"
+#include "module_folder.h"
 #include "el/el_api.h"
 #include "reader_log.h"
 
@@ -20,27 +21,19 @@ int IdCardReader::Init() {
         return -1;
     }
 
-    char modulePath[os::kMaxPath] = {0};
-    char sdkPath[os::kMaxPath] = {0};
-    bool fits = os::ModulePath(g_hModule, modulePath, sizeof modulePath);
-    if (fits) {
-        // The directory is everything before the last separator; empty when
-        // there is none.
-        const char* sep = os::LastSeparator(modulePath);
-        std::size_t dirLength = sep ? static_cast<std::size_t>(sep - modulePath) : 0;
-        modulePath[dirLength] = '\0';
-        int n = std::snprintf(sdkPath, sizeof sdkPath, "%s%c%s", modulePath, os::kSeparator,
-                              os::kSdkFileName);
-        fits = n > 0 && static_cast<std::size_t>(n) < sizeof sdkPath;
-    }
-    if (!fits) {
+    // The SDK lies in the folder of this library's own file (a file name
+    // without a folder part gives the bare root, as it always has).
+    std::optional<std::string> folder = module_folder::FolderOf(g_hModule);
+    std::string sdkPath;
+    if (folder) sdkPath = (folder->empty() ? std::string(1, os::kSeparator) : *folder) + os::kSdkFileName;
+    if (!folder || sdkPath.size() >= os::kMaxPath) {
         ReaderLog(EL_ERROR, recogn_log::kSdkPathTooLong);
         return -1;
     }
 
-    m_hDll = os::LoadLibraryAt(sdkPath);
+    m_hDll = os::LoadLibraryAt(sdkPath.c_str());
     if (!m_hDll) {
-        ReaderLog(EL_FATAL, recogn_log::kLoadLibraryFailed, sdkPath);
+        ReaderLog(EL_FATAL, recogn_log::kLoadLibraryFailed, sdkPath.c_str());
         return -1;
     }
 

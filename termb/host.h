@@ -21,7 +21,6 @@ bool isSeparator(char c);
 
 // Paths below are in the host's own encoding (ANSI on Windows).
 std::string envVar(const char* name);  // empty when unset
-std::string moduleDir();               // folder of this library, with separator
 std::string systemTempDir();           // with separator
 unsigned long processId();
 

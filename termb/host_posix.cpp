@@ -12,23 +12,11 @@
 #include "host.h"
 
 namespace termb::host {
-namespace {
-const int kAnchor = 0;  // an address inside this library, for dladdr
-}
-
 bool isSeparator(char c) { return c == '/'; }
 
 std::string envVar(const char* name) {
     const char* v = std::getenv(name);
     return v ? v : "";
-}
-
-std::string moduleDir() {
-    Dl_info info{};
-    if (!dladdr(&kAnchor, &info) || !info.dli_fname) return "";
-    std::string path = info.dli_fname;
-    auto slash = path.rfind('/');
-    return slash == std::string::npos ? "./" : path.substr(0, slash + 1);
 }
 
 std::string systemTempDir() {

@@ -7,7 +7,6 @@
 namespace termb::host {
 namespace {
 
-const int kAnchor = 0;  // an address inside this DLL, for GetModuleHandleExA
 constexpr UINT kTextCodePage = 936;
 
 // A handle closed when it goes out of scope.
@@ -57,21 +56,6 @@ std::string envVar(const char* name) {
     char buf[MAX_PATH * 4];
     DWORD n = GetEnvironmentVariableA(name, buf, sizeof buf);
     return n > 0 && n < sizeof buf ? std::string(buf, n) : std::string();
-}
-
-std::string moduleDir() {
-    HMODULE self = nullptr;
-    if (!GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS |
-                                GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                            reinterpret_cast<LPCSTR>(&kAnchor), &self)) {
-        return "";
-    }
-    char buf[MAX_PATH * 4];
-    DWORD n = GetModuleFileNameA(self, buf, sizeof buf);
-    if (n == 0 || n >= sizeof buf) return "";
-    std::string path(buf, n);
-    auto sep = path.find_last_of("\\/");
-    return sep == std::string::npos ? ".\\" : path.substr(0, sep + 1);
 }
 
 std::string systemTempDir() {

@@ -4,10 +4,20 @@
 
 #include "card_data.h"
 #include "host.h"
+#include "module_folder.h"
 #include "photo.h"
 
 namespace termb {
 namespace {
+
+const int kAnchor = 0;  // an address inside this library, whose folder it names
+
+// The folder of this library, with its separator; empty when unknown.
+std::string ownFolder() {
+    std::optional<std::string> folder = module_folder::FolderOf(&kAnchor);
+    if (!folder) return "";
+    return folder->empty() ? std::string(".") + host::kSeparator : *folder;
+}
 
 constexpr const char* kScenarioEnv = "TERMB_SIM_SCENARIO";
 constexpr const char* kScenarioFile = "termb-sim.json";
@@ -45,7 +55,7 @@ void Simulator::loadAtStart() {
     m_scenario = defaultScenario();
     m_source = "default";
     std::string envPath = host::envVar(kScenarioEnv);
-    std::string dir = host::moduleDir();
+    std::string dir = ownFolder();
     if (envPath.empty() && dir.empty()) return;  // no file beside an unknown folder
     std::string path = envPath.empty() ? dir + kScenarioFile : envPath;
     std::string why;

@@ -25,14 +25,6 @@ extern const char kSeparator;
 
 using ModuleHandle = void*;
 
-// Full path of the module `self` into buf. False when it fails or does not
-// fit (the path would be cut).
-bool ModulePath(ModuleHandle self, char* buf, std::size_t size);
-
-// The last directory separator of path, or null. Multibyte-aware on Windows:
-// a trail byte equal to the separator is not taken for one.
-const char* LastSeparator(const char* path);
-
 // Loads a library from a full path; on Windows its own dependent libraries
 // are looked for in its directory. Null on failure.
 ModuleHandle LoadLibraryAt(const char* path);

@@ -20,20 +20,6 @@ namespace os {
 const char* const kSdkFileName = "libtermb.so";
 const char kSeparator = '/';
 
-bool ModulePath(ModuleHandle self, char* buf, std::size_t size) {
-    // `self` is an address inside this library; dladdr names its file.
-    Dl_info info{};
-    if (!dladdr(self, &info) || !info.dli_fname) return false;
-    std::size_t n = std::strlen(info.dli_fname);
-    if (n + 1 > size) return false;
-    std::memcpy(buf, info.dli_fname, n + 1);
-    return true;
-}
-
-const char* LastSeparator(const char* path) {
-    return std::strrchr(path, '/');
-}
-
 ModuleHandle LoadLibraryAt(const char* path) {
     return dlopen(path, RTLD_NOW | RTLD_LOCAL);
 }

@@ -1,7 +1,6 @@
 // Win32 side of the operating-system layer.
 #include <windows.h>
 #include <io.h>
-#include <mbstring.h>
 
 #include <vector>
 
@@ -11,18 +10,6 @@ namespace os {
 
 const char* const kSdkFileName = "termb.dll";
 const char kSeparator = '\\';
-
-bool ModulePath(ModuleHandle self, char* buf, std::size_t size) {
-    SetLastError(ERROR_SUCCESS);
-    DWORD n = GetModuleFileNameA(static_cast<HMODULE>(self), buf, static_cast<DWORD>(size));
-    // A path that fills the buffer was cut.
-    return n != 0 && n < size && GetLastError() != ERROR_INSUFFICIENT_BUFFER;
-}
-
-const char* LastSeparator(const char* path) {
-    const unsigned char* p = _mbsrchr(reinterpret_cast<const unsigned char*>(path), '\\');
-    return reinterpret_cast<const char*>(p);
-}
 
 ModuleHandle LoadLibraryAt(const char* path) {
     return LoadLibraryExA(path, nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
