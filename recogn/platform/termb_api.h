@@ -83,6 +83,11 @@ typedef TermbPathCall* TermbPathFn;
     X(DecodeGCBaseMsg, m_pFunDecodeGCBaseMsg, Int)           \
     X(getCardType, m_pFunGetCardType, Int)
 
+/* How many there are: the vendor's SDK has 41. Changed together with the
+ * list, so that a line lost or added by mistake shows (the simulated SDK's
+ * export test compares the two). */
+#define TERMB_ENTRY_POINT_COUNT 41
+
 /* The pointer type of a kind: TERMB_FN(Text) is TermbTextFn. */
 #define TERMB_FN(kind) Termb##kind##Fn
 #define TERMB_CALL_TYPE(kind) Termb##kind##Call

@@ -25,7 +25,7 @@ std::vector<std::string> allNames() {
 TEST(Exports, EveryEntryPointAndControlFunctionByPlainName) {
     support::Library lib(binDir() + libraryFileName());
     ASSERT_TRUE(lib.ok()) << lib.Error();
-    EXPECT_EQ(41u, entryPointNames().size());
+    EXPECT_EQ(static_cast<std::size_t>(TERMB_ENTRY_POINT_COUNT), entryPointNames().size());
     for (const std::string& name : allNames()) EXPECT_NE(nullptr, lib.Symbol(name.c_str())) << name;
 #ifdef _WIN32
     // Undecorated only: no "Name@N" beside the plain names.
