@@ -373,6 +373,11 @@ public:
         return m_stage ? m_stage->recognPath() : InBin(support::LibraryFileName("recogn"));
     }
     std::string log() const { return m_stage ? m_stage->File("el.log") : m_testLog; }
+    // Copies a file into the staged folder.
+    void AddFile(const std::string& path) const {
+        std::filesystem::path from = std::filesystem::u8path(path);
+        std::filesystem::copy_file(from, std::filesystem::u8path(m_stage->dir()) / from.filename());
+    }
     // EL_LOG for the run: none when staged.
     std::optional<std::string> logEnv() const {
         return m_stage ? std::nullopt : std::optional<std::string>(support::ToAnsi(m_testLog));
@@ -576,6 +581,7 @@ struct DoctorCase {
     std::map<std::string, std::string> statuses;  // step -> status; the rest "ok"
     std::string failing;                          // a step whose text says...
     std::vector<std::string> saying;              // ...these
+    bool dependencyBeside = false;                // the SDK's dependency copied beside it
 };
 
 void PrintTo(const DoctorCase& c, std::ostream* os) {
@@ -587,6 +593,7 @@ class DoctorTest : public ToolTest, public ::testing::WithParamInterface<DoctorC
 TEST_P(DoctorTest, EveryStepAndTheVerdict) {
     const DoctorCase& c = GetParam();
     ToolPlace place(c.staged, c.withSdk, c.sdkVariant, LogPath());
+    if (c.dependencyBeside) place.AddFile(SDK_DEPENDENCY_FILE);
     support::ScopedEnv scenarioVar("TERMB_SIM_SCENARIO", support::ToAnsi(ScenarioPath(c.scenario)));
     support::ScopedEnv logVar("EL_LOG", place.logEnv());
 
@@ -645,6 +652,14 @@ INSTANTIATE_TEST_SUITE_P(
                    {"the system does not load it: ",
                     support::kWindows ? "(error 126); it needs sdk_dependency.dll, which cannot be found"
                                       : "libsdk_dependency.so: cannot open shared object file"}},
+        DoctorCase{"dependency_missing_its_own", "resident-card.json", true, true, "needs_dependency", 2,
+                   {{"sdk_loads", "failed"}, {"entry_points", "not_reached"}, {"sdk_kind", "not_reached"},
+                    {"port", "not_reached"}},
+                   "sdk_loads",
+                   {support::kWindows
+                        ? "it needs sdk_dependency_inner.dll (needed by sdk_dependency.dll), which cannot be found"
+                        : "libsdk_dependency_inner.so: cannot open shared object file"},
+                   true},
         DoctorCase{"entry_point_missing", "resident-card.json", true, true, "no_getCardType", 2,
                    {{"entry_points", "failed"}, {"sdk_kind", "warning"}, {"port", "not_reached"}},
                    "entry_points", {"1 of 41 missing: getCardType"}},

@@ -36,9 +36,10 @@ private:
     std::string m_error;
 };
 
-// The libraries a library file imports directly that cannot be found from
-// its folder: Windows reads the file's import table, since the system's
-// reason ("module not found") does not name them. Empty on POSIX, where
+// The libraries a library file imports that cannot be found from its
+// folder, also those imported by the libraries it finds there ("b.dll
+// (needed by a.dll)"): Windows reads the files' import tables, since the
+// system's reason ("module not found") names none. Empty on POSIX, where
 // dlerror names the missing file itself.
 std::vector<std::string> MissingDependencies(const std::string& path);
 

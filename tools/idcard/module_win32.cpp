@@ -1,6 +1,7 @@
 // Windows side of the module layer.
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -111,23 +112,43 @@ void* Module::Symbol(const char* name) const {
                     : nullptr;
 }
 
-std::vector<std::string> MissingDependencies(const std::string& path) {
-    std::ifstream in(std::filesystem::u8path(path), std::ios::binary);
+namespace {
+
+// The imports of `file` that cannot be found, and those of the libraries
+// it finds in `folder` (a vendor's own DLLs beside its SDK), each once.
+void CollectMissing(const std::filesystem::path& file, const std::filesystem::path& folder,
+                    const std::string& neededBy, std::vector<std::wstring>& seen,
+                    std::vector<std::string>& missing) {
+    std::ifstream in(file, std::ios::binary);
     Bytes pe(std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()));
-    std::filesystem::path folder = std::filesystem::u8path(path).parent_path();
-    std::vector<std::string> missing;
     for (const std::string& name : ImportedLibraries(pe)) {
         std::wstring wide = Widen(name, CP_ACP);
+        CharLowerW(wide.data());
+        if (std::find(seen.begin(), seen.end(), wide) != seen.end()) continue;
+        seen.push_back(wide);
         std::error_code ec;
-        if (GetModuleHandleW(wide.c_str()) || std::filesystem::exists(folder / wide, ec)) continue;
+        if (GetModuleHandleW(wide.c_str())) continue;
+        if (std::filesystem::is_regular_file(folder / wide, ec)) {
+            CollectMissing(folder / wide, folder, Narrow(wide, CP_UTF8), seen, missing);
+            continue;
+        }
         // Found where the system looks for it (system folders, PATH)?
         HMODULE data = LoadLibraryExW(wide.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
         if (data) {
             FreeLibrary(data);
             continue;
         }
-        missing.push_back(Narrow(wide, CP_UTF8));
+        missing.push_back(Narrow(wide, CP_UTF8) + (neededBy.empty() ? "" : " (needed by " + neededBy + ")"));
     }
+}
+
+}  // namespace
+
+std::vector<std::string> MissingDependencies(const std::string& path) {
+    std::filesystem::path file = std::filesystem::u8path(path);
+    std::vector<std::wstring> seen;
+    std::vector<std::string> missing;
+    CollectMissing(file, file.parent_path(), "", seen, missing);
     return missing;
 }
 
