@@ -256,31 +256,44 @@ TEST_F(ToolTest, WatchPrintsEachCardOfTheTimelineThenStops) {
 
 // Each way of asking the tool to stop from outside, once the port is open
 // (by then the tool is past setting up its handling): detection stopped,
-// the library deinitialised, the tool's line in the log, status 0.
-TEST_F(ToolTest, WatchEndsCleanlyWhenAskedToStop) {
+// the library deinitialised, the tool's line in the log. A watch then ends
+// with status 0; a read (here one the SDK takes 2 s over) shows no card.
+TEST_F(ToolTest, ReadAndWatchEndCleanlyWhenAskedToStop) {
     struct Case {
+        const char* command;
         int signal;
         const char* name;
     };
-    const std::vector<Case> cases = support::kWindows ? std::vector<Case>{{0, "Ctrl+C"}}
-                                                      : std::vector<Case>{{2, "SIGINT"}, {15, "SIGTERM"}, {1, "SIGHUP"}};
+    // Wine 8 sends Ctrl+C to a console's processes, but refuses Ctrl+Break
+    // (invalid handle), and a console closing cannot be made to happen.
+    const std::vector<Case> cases =
+        support::kWindows
+            ? std::vector<Case>{{"watch", 0, "Ctrl+C"}, {"read", 0, "Ctrl+C"}}
+            : std::vector<Case>{{"watch", 2, "SIGINT"}, {"watch", 15, "SIGTERM"}, {"watch", 1, "SIGHUP"},
+                                {"read", 15, "SIGTERM"}};
+    std::string slowRead = File("slow-read.json");
+    support::WriteFile(slowRead, R"({"cards": [{"type": 1}], "delays": {"Read_Content": 2000}})");
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        support::ScopedEnv scenarioVar("TERMB_SIM_SCENARIO", support::ToAnsi(ScenarioPath("empty-reader.json")));
-        support::ScopedEnv logVar("EL_LOG", support::ToAnsi(LogPath()));
+        SCOPED_TRACE(std::string(c.command) + " " + c.name);
+        bool watch = std::string(c.command) == "watch";
         support::WriteFile(LogPath(), "");
         tool_test::RunOptions options;
         options.signal = c.signal;
         options.stopWhen = [this] {
             return support::ReadFile(LogPath()).find("InitCommExt success") != std::string::npos;
         };
-        Outcome run = tool_test::RunProgram(InBin(ToolName()), {"watch"}, options);
-        EXPECT_EQ(run.status, 0) << run.err;
+        Outcome run = Run(watch ? ScenarioPath("empty-reader.json") : slowRead, {c.command}, options);
         EXPECT_EQ(run.out, "");
-        EXPECT_EQ(run.err, "");
+        if (watch) {
+            EXPECT_EQ(run.status, 0) << run.err;
+            EXPECT_EQ(run.err, "");
+        } else {
+            EXPECT_EQ(run.status, 1);
+            EXPECT_EQ(run.err, std::string("idcard: ended on ") + c.name + " before a card was shown.\n");
+        }
         std::string log = support::ReadFile(LogPath());
-        std::size_t stop = log.find("Stop IdCard read!");
-        std::size_t ended = log.find(std::string("idcard watch ended on ") + c.name +
+        std::size_t stop = log.find(watch ? "Stop IdCard read!" : "InitCommExt success");
+        std::size_t ended = log.find(std::string("idcard ") + c.command + " ended on " + c.name +
                                      ": detection stopped, library deinitialised");
         EXPECT_NE(stop, std::string::npos) << log;
         EXPECT_NE(ended, std::string::npos) << log;
