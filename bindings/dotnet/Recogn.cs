@@ -42,7 +42,8 @@ namespace Recogn
             SamId = 16, PassNumber = 17, IssueCount = 18;
     }
 
-    /// <summary>Field indexes of card type 2 (RECOGN_B_* in recogn.h), and its two constants.</summary>
+    /// <summary>Field indexes of card type 2 (RECOGN_B_* in recogn.h), and its two constants
+    /// (RECOGN_B_UNKNOWN_TEXT, RECOGN_B_CARD_KIND_GBK).</summary>
     public static class TableB
     {
         public const int Name = 1, NameAgain = 2, Sex = 3, IdNumber = 4, Nationality = 5, ChineseName = 6,
@@ -56,7 +57,7 @@ namespace Recogn
 
         /// <summary>Index 18 as the library gives it: these GBK bytes on every system, also
         /// where texts are UTF-8. Compare bytes, not decoded strings.</summary>
-        public static byte[] CardKindBytes { get { return (byte[])s_cardKind.Clone(); } }
+        public static byte[] CardKindGbk { get { return (byte[])s_cardKind.Clone(); } }
 
         internal static readonly byte[] s_cardKind = { 0xD3, 0xC0, 0xBE, 0xD3, 0xD6, 0xA4 };
     }

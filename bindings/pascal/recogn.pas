@@ -70,14 +70,14 @@ const
   RECOGN_B_BIRTH_DAY = 15;
   RECOGN_B_UNKNOWN = 16;   { always RECOGN_B_UNKNOWN_TEXT }
   RECOGN_B_ISSUE = 17;
-  RECOGN_B_CARD_KIND = 18; { always RECOGN_B_CARD_KIND_BYTES }
+  RECOGN_B_CARD_KIND = 18; { always RECOGN_B_CARD_KIND_GBK }
 
   RECOGN_FIELD_MIN = 1;
   RECOGN_FIELD_MAX = 18;
 
   RECOGN_B_UNKNOWN_TEXT = 'Unknow';
   { GBK for "permanent-residence card" on every system: compare bytes. }
-  RECOGN_B_CARD_KIND_BYTES: array[0..5] of Byte = ($D3, $C0, $BE, $D3, $D6, $A4);
+  RECOGN_B_CARD_KIND_GBK: array[0..5] of Byte = ($D3, $C0, $BE, $D3, $D6, $A4);
 
 type
   { Called on the detection thread, with the library's lock held, after each
@@ -140,8 +140,8 @@ end;
 
 function IsCardKind(const Value: RawByteString): Boolean;
 begin
-  Result := (Length(Value) = Length(RECOGN_B_CARD_KIND_BYTES))
-    and CompareMem(Pointer(Value), @RECOGN_B_CARD_KIND_BYTES[0], Length(Value));
+  Result := (Length(Value) = Length(RECOGN_B_CARD_KIND_GBK))
+    and CompareMem(Pointer(Value), @RECOGN_B_CARD_KIND_GBK[0], Length(Value));
 end;
 
 function IdCardText(Index, CardType: Integer): RawByteString;

@@ -60,7 +60,10 @@ public final class IdCardReader implements AutoCloseable {
         private TableA() {}
     }
 
-    /** Field indexes of card type 2 (RECOGN_B_* in recogn.h), and its two constants. */
+    /**
+     * Field indexes of card type 2 (RECOGN_B_* in recogn.h), and its two constants
+     * (RECOGN_B_UNKNOWN_TEXT, RECOGN_B_CARD_KIND_GBK).
+     */
     public static final class TableB {
         public static final int NAME = 1, NAME_AGAIN = 2, SEX = 3, ID_NUMBER = 4, NATIONALITY = 5,
                 CHINESE_NAME = 6, VALID_FROM_YEAR = 7, VALID_FROM_MONTH = 8, VALID_FROM_DAY = 9,
@@ -71,14 +74,14 @@ public final class IdCardReader implements AutoCloseable {
         /** The text of index 16 on every type 2 card. */
         public static final String UNKNOWN_TEXT = "Unknow";
 
-        private static final byte[] CARD_KIND_BYTES = {(byte) 0xD3, (byte) 0xC0, (byte) 0xBE, (byte) 0xD3, (byte) 0xD6, (byte) 0xA4};
+        private static final byte[] CARD_KIND_GBK = {(byte) 0xD3, (byte) 0xC0, (byte) 0xBE, (byte) 0xD3, (byte) 0xD6, (byte) 0xA4};
 
         /**
          * Index 18 as the library gives it: these GBK bytes on every system, also where texts are
          * UTF-8. Compare bytes, not decoded strings.
          */
-        public static byte[] cardKindBytes() {
-            return CARD_KIND_BYTES.clone();
+        public static byte[] cardKindGbk() {
+            return CARD_KIND_GBK.clone();
         }
 
         private TableB() {}
@@ -203,7 +206,7 @@ public final class IdCardReader implements AutoCloseable {
         private static CardType typeOf(byte[][] raw) {
             byte[] at16 = raw[15], at17 = raw[16], at18 = raw[17];
             if (Arrays.equals(at16, TableB.UNKNOWN_TEXT.getBytes(StandardCharsets.US_ASCII))
-                    && Arrays.equals(at18, TableB.CARD_KIND_BYTES)) {
+                    && Arrays.equals(at18, TableB.CARD_KIND_GBK)) {
                 return CardType.PERMANENT_RESIDENCE;
             }
             boolean hmt = at17 != null || (at18 != null && !Arrays.equals(at18, new byte[] {'-', '1'}));

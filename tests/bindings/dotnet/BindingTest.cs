@@ -84,7 +84,7 @@ static class BindingTest
                 Expect(got == row[2], card.Key + " " + row[1] + ": '" + got + "', expected '" + row[2] + "'");
             }
             if (read.Type == CardType.PermanentResidence)
-                Expect(read.CardKindBytes.SequenceEqual(TableB.CardKindBytes), card.Key + ": card-kind bytes");
+                Expect(read.CardKindBytes.SequenceEqual(TableB.CardKindGbk), card.Key + ": card-kind bytes");
             else
                 Expect(read.CardKindBytes == null, card.Key + ": card-kind bytes on table A");
         }

@@ -112,7 +112,7 @@ public class BindingTest {
                 expect(got.equals(row[2]), entry.getKey() + " " + row[1] + ": '" + got + "', expected '" + row[2] + "'");
             }
             if (card.getType() == CardType.PERMANENT_RESIDENCE) {
-                expect(Arrays.equals(card.getCardKindBytes(), IdCardReader.TableB.cardKindBytes()), entry.getKey() + ": card-kind bytes");
+                expect(Arrays.equals(card.getCardKindBytes(), IdCardReader.TableB.cardKindGbk()), entry.getKey() + ": card-kind bytes");
             } else {
                 expect(card.getCardKindBytes() == null, entry.getKey() + ": card-kind bytes on table A");
             }
