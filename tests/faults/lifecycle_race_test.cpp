@@ -59,13 +59,20 @@ TEST_F(LifecycleRaceTest, StartAndStopFromManyHostThreads) {
 // tight loop while the library logs, from detection and from host reads:
 // the log read its settings at its first line and never reads them again.
 TEST_F(LifecycleRaceTest, HostChangesItsEnvironmentWhileTheLibraryLogs) {
+    constexpr unsigned kNames = 1000;
+    auto name = [](unsigned n) { return "RECOGN_TEST_CHURN_" + std::to_string(n); };
+    auto removeAll = [&] {
+        for (unsigned n = 0; n < kNames; ++n) support::SetEnv(name(n).c_str(), nullptr);
+    };
     ASSERT_EQ(api->DiscernIdCard(nullptr, 0), 0);
     std::atomic<bool> done{false};
     std::thread churn([&] {
+        // New names grow the environment, so that it is moved in memory
+        // again and again (with a reader of it per line this crashed at
+        // once); every so often they all go.
         for (unsigned i = 0; !done; ++i) {
-            const std::string name = "RECOGN_TEST_CHURN_" + std::to_string(i % 61);
-            const std::string value(i % 300, 'v');
-            support::SetEnv(name.c_str(), i % 3 ? value.c_str() : nullptr);  // grows and shrinks the block
+            support::SetEnv(name(i % kNames).c_str(), std::string(i % 300, 'v').c_str());
+            if (i % kNames == kNames - 1) removeAll();
         }
     });
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(1500);
@@ -77,7 +84,7 @@ TEST_F(LifecycleRaceTest, HostChangesItsEnvironmentWhileTheLibraryLogs) {
     done = true;
     churn.join();
     EXPECT_EQ(api->StopIdCardDiscern(), 0);
-    for (int i = 0; i < 61; ++i) support::SetEnv(("RECOGN_TEST_CHURN_" + std::to_string(i)).c_str(), nullptr);
+    removeAll();
     EXPECT_GE(log->Entries().size(), static_cast<std::size_t>(reads));
 }
 
