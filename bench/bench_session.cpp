@@ -2,7 +2,9 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <stdexcept>
+#include <string>
 
 #include "platform_util.h"
 #include "system_probe.h"
@@ -32,23 +34,32 @@ std::string BuiltLibrary(const std::string& base) {
     return support::BinFile(support::LibraryFileName(base));
 }
 
-// Starts el's log empty and points EL_LOG at it: before anything logs.
-// RECOGN_BENCH_LOG names another file (say, on a RAM disk).
-std::string PrepareLog() {
+// Starts el's log empty and points EL_LOG at it, at the given level: before
+// anything logs. RECOGN_BENCH_LOG names another file (say, on a RAM disk).
+std::string PrepareLog(int level) {
     const char* chosen = std::getenv("RECOGN_BENCH_LOG");
     std::string path = chosen && *chosen ? chosen : support::BinFile("recogn-bench.log");
     std::remove(path.c_str());
     SetEnvVar("EL_LOG", path.c_str());
-    SetEnvVar("EL_LOG_LEVEL", "4");
+    SetEnvVar("EL_LOG_LEVEL", std::to_string(level).c_str());
     return path;
+}
+
+// A library of the instant SDK's folder, which holds recogn's copy beside it.
+std::string InstantLibrary(const std::string& base) {
+    return support::BinFile(std::string("instant") + (support::kWindows ? "\\" : "/") + support::LibraryFileName(base));
 }
 
 }  // namespace
 
-BenchSession::BenchSession()
-    : m_logPath(PrepareLog()),
+BenchSession::BenchSession(int logLevel)
+    : m_logPath(PrepareLog(logLevel)),
+      m_logLevel(logLevel),
       m_sdk(support::Library::Open(BuiltLibrary("termb"))),
       m_recogn(support::Library::Open(BuiltLibrary("recogn"))),
+      m_instantSdk(support::Library::Open(InstantLibrary("termb"))),
+      m_instantRecogn(support::Library::Open(InstantLibrary("recogn"))),
+      m_el(support::Library::Open(BuiltLibrary("el"))),
       InitIdCard(m_recogn.Require<PFN_InitIdCard>("InitIdCard")),
       DeinitIdCard(m_recogn.Require<PFN_DeinitIdCard>("DeinitIdCard")),
       ReadIdCard(m_recogn.Require<PFN_ReadIdCard>("ReadIdCard")),
@@ -61,18 +72,33 @@ BenchSession::BenchSession()
       SimClearOverride(m_sdk.Require<decltype(SimClearOverride)>("simClearOverride")),
       SimGetCallLog(m_sdk.Require<decltype(SimGetCallLog)>("simGetCallLog")),
       SimClearCallLog(m_sdk.Require<decltype(SimClearCallLog)>("simClearCallLog")),
-      m_direct(m_sdk) {
+      m_instantInit(m_instantRecogn.Require<PFN_InitIdCard>("InitIdCard")),
+      m_instantDeinit(m_instantRecogn.Require<PFN_DeinitIdCard>("DeinitIdCard")),
+      m_instantRead(m_instantRecogn.Require<PFN_ReadIdCard>("ReadIdCard")),
+      m_instantGetData(m_instantRecogn.Require<PFN_GetIdCardData>("GetIdCardData")),
+      m_elWriteInfo(m_el.Require<ElWriteInfoFn>("elWriteInfo")),
+      m_direct(m_sdk),
+      m_instantDirect(m_instantSdk),
+      m_libraryRead(ReadIdCard),
+      m_directRead(&m_direct) {
     if (SimLoadScenario(kScenario) != 0) throw std::runtime_error("the simulator refused the scenario");
     if (InitIdCard() != 0) throw std::runtime_error("InitIdCard failed");
+    if (m_instantInit() != 0) throw std::runtime_error("InitIdCard failed on the instant SDK");
     CheckSameCalls();
+    CheckInstantRead();
 }
 
 BenchSession::~BenchSession() {
     StopIdCardDiscern();
     DeinitIdCard();
+    m_instantDeinit();
 }
 
 void BenchSession::Use(SdkWork work) {
+    bool instant = work == SdkWork::Instant;
+    m_libraryRead = instant ? m_instantRead : ReadIdCard;
+    m_directRead = instant ? &m_instantDirect : &m_direct;
+    if (instant) return;
     SimClearOverride(nullptr);
     SimSetResult("Authenticate", 1);
     if (work == SdkWork::Lean) SimSetResult("GetBmpPhotoExt", 1);
@@ -100,6 +126,19 @@ void BenchSession::CheckSameCalls() {
         throw std::runtime_error("recogn and the baseline make different SDK calls:\n" + library +
                                  "--- baseline:\n" + direct);
     }
+}
+
+// The instant SDK keeps no call log: both reads must succeed and give the
+// same card.
+void BenchSession::CheckInstantRead() {
+    Use(SdkWork::Instant);
+    if (LibraryRead() != 0 || DirectRead() != 0) throw std::runtime_error("a read on the instant SDK failed");
+    char idNumber[128] = {0};
+    if (m_instantGetData(RECOGN_A_ID_NUMBER, idNumber) < 0 ||
+        std::strcmp(idNumber, m_instantDirect.record().idNum) != 0) {
+        throw std::runtime_error("recogn and the baseline read different cards on the instant SDK");
+    }
+    Use(SdkWork::Files);
 }
 
 }  // namespace bench

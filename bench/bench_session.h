@@ -1,7 +1,8 @@
 // The set-up every measurement shares: the simulated SDK with the
 // benchmark's scenario, recogn initialised on it (both loaded from the
 // build's bin folder, the SDK first, so they share one simulator), the
-// direct baseline on the same SDK, and el logging to a file.
+// direct baseline on the same SDK, and el logging to a file. Beside them,
+// the instant SDK with its own copy of recogn and its own baseline.
 #ifndef BENCH_BENCH_SESSION_H
 #define BENCH_BENCH_SESSION_H
 
@@ -18,30 +19,49 @@ namespace bench {
 enum class SdkWork {
     Files,  // a real read's: FP.DAT written, zp.bmp drawn and written
     Lean,   // no files: GetBmpPhotoExt forced to 1, a card without fingerprint
+    Instant,  // the instant SDK of bin/instant: getters copy fixed bytes, no more
 };
 
 class BenchSession {
+public:
+    static constexpr int kInfoLevel = 4;  // el's level of a successful read's line
+
+private:
     // First, so that they are set up before the pointers taken from them.
     std::string m_logPath;  // where EL_LOG points, beside the program
+    int m_logLevel;         // EL_LOG_LEVEL
     support::Library m_sdk;
     support::Library m_recogn;
+    support::Library m_instantSdk;
+    support::Library m_instantRecogn;
+    support::Library m_el;
 
 public:
     // Throws std::runtime_error when something cannot be set up, or when
-    // recogn's read and the baseline's do not make the same SDK calls.
-    BenchSession();
+    // recogn's read and the baseline's do not make the same SDK calls. el
+    // logs at logLevel: at 3 or less it drops the line of a successful read.
+    explicit BenchSession(int logLevel = kInfoLevel);
     ~BenchSession();
     BenchSession(const BenchSession&) = delete;
     BenchSession& operator=(const BenchSession&) = delete;
 
     // The card on the reader for later reads (Authenticate forced to 1, so
-    // every read authenticates anew).
+    // every read authenticates anew), and the SDK that reads it: LibraryRead
+    // and DirectRead read through the instant SDK after Use(Instant), through
+    // the simulated one otherwise.
     void Use(SdkWork work);
 
-    int LibraryRead() { return ReadIdCard(); }
-    int DirectRead() { return m_direct.Read(); }
+    int LibraryRead() { return m_libraryRead(); }
+    int DirectRead() { return m_directRead->Read(); }
+    // The log line of a successful read, written through el on its own, as
+    // recogn writes it.
+    int SuccessLine() {
+        return m_elWriteInfo(kInfoLevel, "(%s) %s", "IdCardReader::IdCardRead", "Read Card Info Success!");
+    }
 
     const std::string& logPath() const { return m_logPath; }
+    // False when el drops the line of a successful read.
+    bool LogsSuccess() const { return m_logLevel >= kInfoLevel; }
 
     // recogn's exports and the simulator's controls used by the measurements.
     PFN_InitIdCard InitIdCard;
@@ -62,8 +82,19 @@ public:
     std::string CallLog() const;
 
 private:
+    using ElWriteInfoFn = int (*)(int level, const char* format, ...);
+
     void CheckSameCalls();
+    void CheckInstantRead();
+    PFN_InitIdCard m_instantInit;
+    PFN_DeinitIdCard m_instantDeinit;
+    PFN_ReadIdCard m_instantRead;
+    PFN_GetIdCardData m_instantGetData;
+    ElWriteInfoFn m_elWriteInfo;
     DirectReader m_direct;
+    DirectReader m_instantDirect;
+    PFN_ReadIdCard m_libraryRead;
+    DirectReader* m_directRead;
 };
 
 }  // namespace bench

@@ -11,10 +11,14 @@ struct ReadCase {
     const char* key;
     const char* what;
     SdkWork work;
+    // el's line of a successful read timed on its own too, and recogn's
+    // read less that line held to the tighter budget.
+    bool lineApart;
 };
 inline constexpr ReadCase kReadCases[] = {
-    {"files", "SDK writing its files", SdkWork::Files},
-    {"lean", "lean SDK (no files)", SdkWork::Lean},
+    {"files", "SDK writing its files", SdkWork::Files, false},
+    {"lean", "lean SDK (no files)", SdkWork::Lean, false},
+    {"instant", "instant SDK", SdkWork::Instant, true},
 };
 
 struct FieldCase {

@@ -35,6 +35,9 @@ std::optional<Memory> g_memory;
 std::string ReadName(const ReadCase& c, bool library) {
     return std::string("ReadIdCard/") + c.key + (library ? "/recogn" : "/direct");
 }
+std::string LineName(const ReadCase& c) {
+    return std::string("ReadIdCard/") + c.key + "/el_line";
+}
 std::string FieldName(const FieldCase& c) {
     return std::string("GetIdCardData/") + c.key;
 }
@@ -43,6 +46,11 @@ void ReadBench(benchmark::State& state, const ReadCase& c, bool library) {
     BenchSession& s = *g_session;
     s.Use(c.work);
     for (auto _ : state) benchmark::DoNotOptimize(library ? s.LibraryRead() : s.DirectRead());
+}
+
+void LineBench(benchmark::State& state) {
+    BenchSession& s = *g_session;
+    for (auto _ : state) benchmark::DoNotOptimize(s.SuccessLine());
 }
 
 void FieldBench(benchmark::State& state, const FieldCase& c) {
@@ -100,6 +108,12 @@ void Register() {
                 ->MinTime(0.1)
                 ->ReportAggregatesOnly();
         }
+        if (c.lineApart) {
+            benchmark::RegisterBenchmark(LineName(c).c_str(), LineBench)
+                ->Repetitions(kRepetitions)
+                ->MinTime(0.1)
+                ->ReportAggregatesOnly();
+        }
     }
     for (const FieldCase& c : kFieldCases) {
         benchmark::RegisterBenchmark(FieldName(c).c_str(), FieldBench, c)
@@ -137,7 +151,11 @@ Report MakeReport() {
     for (const ReadCase& c : kReadCases) {
         auto library = g_medianNs.find(ReadName(c, true));
         auto direct = g_medianNs.find(ReadName(c, false));
-        if (library != g_medianNs.end() && direct != g_medianNs.end()) {
+        auto line = g_medianNs.find(LineName(c));
+        if (library == g_medianNs.end() || direct == g_medianNs.end()) continue;
+        if (c.lineApart && line != g_medianNs.end()) {
+            report.ReadLineApart(c.key, c.what, library->second, direct->second, line->second);
+        } else if (!c.lineApart) {
             report.Read(c.key, c.what, library->second, direct->second);
         }
     }

@@ -10,6 +10,7 @@ namespace {
 
 // Budgets.
 constexpr double kMaxReadRatio = 2.0;
+constexpr double kMaxOwnReadRatio = 1.3;  // instant SDK, el's line dropped
 constexpr double kMaxFieldNs = 200;  // natively
 constexpr double kMaxStopP99Ms = 5;
 constexpr double kPollPauseMs = 500;
@@ -59,6 +60,28 @@ void Report::Read(const std::string& key, const std::string& what, double librar
         "", Verdict::None);
     Add("read_" + key + "_ratio", "ReadIdCard, " + what + ": recogn / direct", Fixed(ratio, 2),
         "<= " + Fixed(kMaxReadRatio, 0), Within(ratio <= kMaxReadRatio));
+}
+
+void Report::ReadLineApart(const std::string& key, const std::string& what, double libraryNs, double directNs,
+                           double lineNs) {
+    double ratio = (libraryNs - lineNs) / directNs;
+    std::string prefix = "ReadIdCard, " + what + ": ";
+    Add("read_" + key + "_recogn", prefix + "recogn", Fixed(libraryNs, 0, " ns"), "", Verdict::None);
+    Add("read_" + key + "_direct", prefix + "direct SDK calls", Fixed(directNs, 0, " ns"), "", Verdict::None);
+    Add("read_" + key + "_line", prefix + "el's line \"Read Card Info Success!\" on its own", Fixed(lineNs, 0, " ns"),
+        "", Verdict::None);
+    Add("read_" + key + "_ratio", prefix + "recogn / direct", Fixed(libraryNs / directNs, 2), "", Verdict::None);
+    Add("read_" + key + "_less_line_ratio", prefix + "recogn less el's line / direct", Fixed(ratio, 2), "",
+        Verdict::None);
+}
+
+void Report::ReadLineDropped(const std::string& key, const std::string& what, double libraryNs, double directNs) {
+    double ratio = libraryNs / directNs;
+    std::string prefix = "ReadIdCard, " + what + ", el dropping that line: ";
+    Add("read_" + key + "_quiet_recogn", prefix + "recogn", Fixed(libraryNs, 0, " ns"), "", Verdict::None);
+    Add("read_" + key + "_quiet_direct", prefix + "direct SDK calls", Fixed(directNs, 0, " ns"), "", Verdict::None);
+    Add("read_" + key + "_quiet_ratio", prefix + "recogn / direct", Fixed(ratio, 2),
+        "<= " + Fixed(kMaxOwnReadRatio, 1), Within(ratio <= kMaxOwnReadRatio));
 }
 
 void Report::Field(const std::string& key, const std::string& what, double ns) {

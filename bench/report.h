@@ -17,6 +17,13 @@ public:
 
     // One ReadIdCard against the direct baseline, both medians in ns.
     void Read(const std::string& key, const std::string& what, double libraryNs, double directNs);
+    // The same with el's line of a successful read timed on its own, and
+    // recogn's read less that line against the baseline.
+    void ReadLineApart(const std::string& key, const std::string& what, double libraryNs, double directNs,
+                       double lineNs);
+    // The same read with el dropping that line (a lower log level): recogn's
+    // own cost against the baseline.
+    void ReadLineDropped(const std::string& key, const std::string& what, double libraryNs, double directNs);
     // One GetIdCardData call, median in ns.
     void Field(const std::string& key, const std::string& what, double ns);
     void StopTimes(const Stops& stops);

@@ -1,11 +1,14 @@
 // The benchmark as a small timing program, for the Windows build (there is
 // no Google Benchmark for mingw); natively it gives the same figures.
 //
-//   recogn_bench [--quick] [--only PART] [--tsv FILE]
-//     PART: reads, fields, stop, detection, idle or memory
+//   recogn_bench [--quick] [--only PART] [--log-level N] [--tsv FILE]
+//     PART: reads, instant (the reads on the instant SDK only), fields,
+//     stop, detection, idle or memory. N: el's level (default 4); at 3 el
+//     drops a successful read's line, and the instant read's rows say so.
 //   recogn_bench --calls N CASE   N calls of one case and nothing else, for
 //     callgrind's instruction counts. CASE: recogn or direct (a lean read),
-//     or a field case (text_null, number_buffer, ...)
+//     instant_recogn or instant_direct (a read on the instant SDK), line
+//     (el's line of a successful read), or a field case (text_null, ...)
 #include <cstdlib>
 #include <cstring>
 #include <exception>
@@ -24,19 +27,28 @@ namespace {
 
 using namespace bench;
 
-void TimeReads(BenchSession& s, Report& report, int runs) {
+void TimeReads(BenchSession& s, Report& report, int runs, bool instantOnly) {
     for (const ReadCase& c : kReadCases) {
+        if (instantOnly && c.work != SdkWork::Instant) continue;
         s.Use(c.work);
         auto library = [&] { s.LibraryRead(); };
         auto direct = [&] { s.DirectRead(); };
+        auto line = [&] { s.SuccessLine(); };
         long batch = BatchFor(library, 20);
-        std::vector<double> libraryNs, directNs;
-        // Alternated, so that both see the same machine.
+        std::vector<double> libraryNs, directNs, lineNs;
+        // Alternated, so that all see the same machine.
         for (int i = 0; i < runs; ++i) {
             libraryNs.push_back(BatchNs(library, batch));
             directNs.push_back(BatchNs(direct, batch));
+            if (c.lineApart) lineNs.push_back(BatchNs(line, batch));
         }
-        report.Read(c.key, c.what, Median(libraryNs), Median(directNs));
+        if (c.lineApart && !s.LogsSuccess()) {
+            report.ReadLineDropped(c.key, c.what, Median(libraryNs), Median(directNs));
+        } else if (c.lineApart) {
+            report.ReadLineApart(c.key, c.what, Median(libraryNs), Median(directNs), Median(lineNs));
+        } else {
+            report.Read(c.key, c.what, Median(libraryNs), Median(directNs));
+        }
     }
 }
 
@@ -53,9 +65,15 @@ void TimeFields(BenchSession& s, Report& report, int runs) {
 }
 
 bool RepeatCase(BenchSession& s, const std::string& name, long n) {
-    if (name == "recogn" || name == "direct") {
-        s.Use(SdkWork::Lean);
-        for (long i = 0; i < n; ++i) name == "recogn" ? s.LibraryRead() : s.DirectRead();
+    if (name == "recogn" || name == "direct" || name == "instant_recogn" || name == "instant_direct") {
+        bool instant = name.compare(0, 8, "instant_") == 0;
+        bool library = name == "recogn" || name == "instant_recogn";
+        s.Use(instant ? SdkWork::Instant : SdkWork::Lean);
+        for (long i = 0; i < n; ++i) library ? s.LibraryRead() : s.DirectRead();
+        return true;
+    }
+    if (name == "line") {
+        for (long i = 0; i < n; ++i) s.SuccessLine();
         return true;
     }
     for (const FieldCase& c : kFieldCases) {
@@ -77,6 +95,7 @@ int main(int argc, char** argv) {
     long calls = 0;
     std::string callCase;
     std::string only;
+    int logLevel = BenchSession::kInfoLevel;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--quick") == 0) {
             quick = true;
@@ -84,25 +103,27 @@ int main(int argc, char** argv) {
             tsv = argv[++i];
         } else if (std::strcmp(argv[i], "--only") == 0 && i + 1 < argc) {
             only = argv[++i];
+        } else if (std::strcmp(argv[i], "--log-level") == 0 && i + 1 < argc) {
+            logLevel = std::atoi(argv[++i]);
         } else if (std::strcmp(argv[i], "--calls") == 0 && i + 2 < argc) {
             calls = std::atol(argv[++i]);
             callCase = argv[++i];
         } else {
-            std::cerr << "usage: recogn_bench [--quick] [--only PART] [--tsv FILE] | --calls N CASE\n";
+            std::cerr << "usage: recogn_bench [--quick] [--only PART] [--log-level N] [--tsv FILE] | --calls N CASE\n";
             return 2;
         }
     }
     try {
         if (calls > 0) {
-            BenchSession session;
+            BenchSession session(logLevel);
             return RepeatCase(session, callCase, calls) ? 0 : 2;
         }
         Plan plan = quick ? Plan::Quick() : Plan();
         int runs = quick ? 5 : 25;
-        BenchSession session;
+        BenchSession session(logLevel);
         Report report(PlatformName());
         auto wanted = [&](const char* part) { return only.empty() || only == part; };
-        if (wanted("reads")) TimeReads(session, report, runs);
+        if (wanted("reads") || only == "instant") TimeReads(session, report, runs, only == "instant");
         if (wanted("fields")) TimeFields(session, report, runs);
         if (wanted("stop")) report.StopTimes(MeasureStops(session, plan.stops));
         if (wanted("detection")) report.DetectionLatency(MeasureDetection(session, plan.detections));
