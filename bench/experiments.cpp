@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <filesystem>
 #include <mutex>
 #include <random>
 #include <stdexcept>
@@ -64,6 +65,12 @@ std::size_t Count(const std::string& text, const std::string& line) {
     std::size_t n = 0;
     for (std::size_t pos = text.find(line); pos != std::string::npos; pos = text.find(line, pos + 1)) ++n;
     return n;
+}
+
+long long FileBytes(const std::string& path) {
+    std::error_code error;
+    auto size = std::filesystem::file_size(path, error);
+    return error ? 0 : static_cast<long long>(size);
 }
 
 // Waits until the detection thread has made its first poll.
@@ -143,6 +150,7 @@ Idle MeasureIdle(BenchSession& s, double seconds) {
     Start(s);
     WaitForFirstPoll(s);
     std::size_t pollsBefore = Count(s.CallLog(), "Read_Content(2)");
+    long long log0 = FileBytes(s.logPath());
     double cpu0 = ProcessCpuSeconds();
     double main0 = ThreadCpuSeconds();
     Clock::time_point t0 = Clock::now();
@@ -150,6 +158,7 @@ Idle MeasureIdle(BenchSession& s, double seconds) {
     double cpu1 = ProcessCpuSeconds();
     double main1 = ThreadCpuSeconds();
     Clock::time_point t1 = Clock::now();
+    long long log1 = FileBytes(s.logPath());
     std::size_t polls = Count(s.CallLog(), "Read_Content(2)") - pollsBefore;
     s.StopIdCardDiscern();
 
@@ -158,6 +167,7 @@ Idle MeasureIdle(BenchSession& s, double seconds) {
     idle.cpuPercent = ((cpu1 - cpu0) - (main1 - main0)) / idle.seconds * 100;
     idle.polls = static_cast<int>(polls);
     idle.stepPercent = CpuTimeStepSeconds() / idle.seconds * 100;
+    idle.logBytes = log1 - log0;
     return idle;
 }
 

@@ -48,6 +48,7 @@ struct Idle {
     double seconds = 0;     // wall time measured
     int polls = 0;          // reads the SDK saw meanwhile
     double stepPercent = 0; // the figure's resolution: one CPU-time step
+    long long logBytes = 0; // what el's log grew by meanwhile
 };
 // Detection polling an empty reader while the main thread sleeps.
 Idle MeasureIdle(BenchSession& s, double seconds);

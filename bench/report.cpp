@@ -16,6 +16,7 @@ constexpr double kMaxStopP99Ms = 5;
 constexpr double kPollPauseMs = 500;
 constexpr double kMaxIdlePercent = 0.1;
 constexpr double kMaxGrowthKiB = 64;
+constexpr double kLogCapBytes = 8.0 * 1024 * 1024;  // el's EL_LOG_MAX_BYTES by default
 
 std::string Fixed(double v, int decimals, const char* unit = "") {
     char buf[64];
@@ -119,6 +120,12 @@ void Report::IdleCost(const Idle& idle) {
     if (idle.stepPercent >= 0.0001) value += "; steps of " + Fixed(idle.stepPercent, 3, " %");
     Add("idle_cpu", "Idle detection, empty reader: CPU of one core", value + ")",
         "< " + Fixed(kMaxIdlePercent, 1, " %"), Within(idle.cpuPercent < kMaxIdlePercent));
+    // A day at the desk, from the bytes el's log grew by in the timed run.
+    double perDay = static_cast<double>(idle.logBytes) / idle.seconds * 86400;
+    std::string lines = idle.polls > 0 ? "; " + Fixed(static_cast<double>(idle.logBytes) / idle.polls, 0, " bytes a poll")
+                                       : std::string();
+    Add("idle_log_day", "Idle detection, empty reader: log bytes in 24 hours (from the timed run)",
+        Fixed(perDay / (1024 * 1024), 1, " MiB") + lines, "<= 8 MiB (el's log cap)", Within(perDay <= kLogCapBytes));
 }
 
 void Report::MemoryUse(const Memory& m) {
