@@ -76,13 +76,18 @@ void Report::ReadLineApart(const std::string& key, const std::string& what, doub
         Verdict::None);
 }
 
-void Report::ReadLineDropped(const std::string& key, const std::string& what, double libraryNs, double directNs) {
+void Report::ReadLineDropped(const std::string& key, const std::string& what, double libraryNs, double directNs,
+                             double droppedLineNs) {
     double ratio = libraryNs / directNs;
     std::string prefix = "ReadIdCard, " + what + ", el dropping that line: ";
     Add("read_" + key + "_quiet_recogn", prefix + "recogn", Fixed(libraryNs, 0, " ns"), "", Verdict::None);
     Add("read_" + key + "_quiet_direct", prefix + "direct SDK calls", Fixed(directNs, 0, " ns"), "", Verdict::None);
     Add("read_" + key + "_quiet_ratio", prefix + "recogn / direct", Fixed(ratio, 2),
         "<= " + Fixed(kMaxOwnReadRatio, 1), Within(ratio <= kMaxOwnReadRatio));
+    Add("read_" + key + "_quiet_line", prefix + "el's call that drops it, on its own", Fixed(droppedLineNs, 0, " ns"),
+        "", Verdict::None);
+    Add("read_" + key + "_quiet_own_ratio", prefix + "recogn less that call / direct",
+        Fixed((libraryNs - droppedLineNs) / directNs, 2), "", Verdict::None);
 }
 
 void Report::Field(const std::string& key, const std::string& what, double ns) {

@@ -22,8 +22,9 @@ public:
     void ReadLineApart(const std::string& key, const std::string& what, double libraryNs, double directNs,
                        double lineNs);
     // The same read with el dropping that line (a lower log level): recogn's
-    // own cost against the baseline.
-    void ReadLineDropped(const std::string& key, const std::string& what, double libraryNs, double directNs);
+    // own cost against the baseline, and el's call that drops it on its own.
+    void ReadLineDropped(const std::string& key, const std::string& what, double libraryNs, double directNs,
+                         double droppedLineNs);
     // One GetIdCardData call, median in ns.
     void Field(const std::string& key, const std::string& what, double ns);
     void StopTimes(const Stops& stops);

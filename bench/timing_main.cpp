@@ -43,7 +43,7 @@ void TimeReads(BenchSession& s, Report& report, int runs, bool instantOnly) {
             if (c.lineApart) lineNs.push_back(BatchNs(line, batch));
         }
         if (c.lineApart && !s.LogsSuccess()) {
-            report.ReadLineDropped(c.key, c.what, Median(libraryNs), Median(directNs));
+            report.ReadLineDropped(c.key, c.what, Median(libraryNs), Median(directNs), Median(lineNs));
         } else if (c.lineApart) {
             report.ReadLineApart(c.key, c.what, Median(libraryNs), Median(directNs), Median(lineNs));
         } else {
