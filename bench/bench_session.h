@@ -10,6 +10,7 @@
 
 #include "direct_reader.h"
 #include "library.h"
+#include "recogn/log_texts.h"
 #include "recogn/recogn.h"
 #include "termb/termb_sim.h"
 
@@ -56,7 +57,8 @@ public:
     // The log line of a successful read, written through el on its own, as
     // recogn writes it.
     int SuccessLine() {
-        return m_elWriteInfo(kInfoLevel, "(%s) %s", "IdCardReader::IdCardRead", "Read Card Info Success!");
+        const recogn_log::LogText& line = recogn_log::kReadOk;
+        return m_elWriteInfo(kInfoLevel, recogn_log::kFormat, recogn_log::kClass, line.method, "", line.text, "");
     }
 
     const std::string& logPath() const { return m_logPath; }

@@ -10,6 +10,9 @@ namespace recogn_log {
 // The class named in every line's prefix.
 inline constexpr char kClass[] = "IdCardReader";
 
+// The format of every line: class, method, lead, text, detail.
+inline constexpr char kFormat[] = "(%s::%s)%s%s%s";
+
 // A method of the class and one text of its lines.
 struct LogText {
     const char* method;

@@ -9,7 +9,7 @@
 
 inline void ReaderLog(int level, const recogn_log::LogText& line, const char* detail = "",
                       const char* lead = "") {
-    elWriteInfo(level, "(%s::%s)%s%s%s", recogn_log::kClass, line.method, lead, line.text, detail);
+    elWriteInfo(level, recogn_log::kFormat, recogn_log::kClass, line.method, lead, line.text, detail);
 }
 
 #endif
