@@ -167,7 +167,8 @@ Idle MeasureIdle(BenchSession& s, double seconds) {
     idle.cpuPercent = ((cpu1 - cpu0) - (main1 - main0)) / idle.seconds * 100;
     idle.polls = static_cast<int>(polls);
     idle.stepPercent = CpuTimeStepSeconds() / idle.seconds * 100;
-    idle.logBytes = log1 - log0;
+    // el may have begun a new file meanwhile, the full one renamed to ".1".
+    idle.logBytes = log1 >= log0 ? log1 - log0 : FileBytes(s.logPath() + ".1") - log0 + log1;
     return idle;
 }
 
