@@ -63,14 +63,21 @@ TEST_P(ReaderOutageTest, NoCallbackWhileAwayAndDetectionResumes) {
     for (const char* entry : kEntryPoints) SetResult(entry, o.result);
     SetResult("Authenticate", o.authenticate);
     sim->ClearCallLog();
-    auto deadline = std::chrono::steady_clock::now() + 5s;
-    while (Polls() < 2 && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(10ms);
-    ASSERT_GE(Polls(), 2u);
+    auto waitUntil = [](auto done) {
+        const auto deadline = std::chrono::steady_clock::now() + 5s;
+        while (!done() && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(10ms);
+        return done();
+    };
+    // The second poll since has begun, so the first, wholly under the
+    // outage, has written its line.
+    ASSERT_TRUE(waitUntil([&] { return Polls() >= 2; }));
     log->Clear();
-    while (Polls() < 3 && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(10ms);
+    // One more poll, and a line written after the clear: a poll logs its
+    // Authenticate call before it writes its own line, so the count alone
+    // can come before the line does.
+    ASSERT_TRUE(waitUntil([&] { return Polls() >= 3 && !log->Entries().empty(); }));
     EXPECT_EQ(recorder.Events().size(), 1u) << "a callback while the reader was away";
     Lines polls = log->Entries();
-    ASSERT_FALSE(polls.empty());
     EXPECT_EQ(polls, Lines(polls.size(), o.pollLog));
     EXPECT_EQ(api->Field(8), o.recordKept ? id : "<-1>");
 
