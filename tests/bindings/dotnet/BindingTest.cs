@@ -7,6 +7,7 @@ using System;
 using System.Collections.Generic;
 using System.IO;
 using System.Linq;
+using System.Runtime.InteropServices;
 using System.Threading;
 using Recogn;
 
@@ -173,12 +174,24 @@ static class BindingTest
                         Monitor.PulseAll(cards);
                     }
                 };
-                reader.StartDetection();
-                DateTime deadline = DateTime.UtcNow.AddSeconds(15);
-                lock (cards) {
-                    while (cards.Count < 3 && DateTime.UtcNow < deadline) Monitor.Wait(cards, 200);
+                // Each card is laid on through the simulated reader's control
+                // API once the one before has come through: on a loaded
+                // machine the scenario's own timeline can take a card off
+                // before a poll has seen it. Closed before the reader, so
+                // that the reader's Dispose unloads the SDK and the next
+                // test's reader loads its own.
+                using (var sim = new SimulatedReader(Path.Combine(Path.GetDirectoryName(Path.GetFullPath(s_scenarios)), "libtermb.so"))) {
+                    Expect(sim.PlaceCard(0) == 0, "card 0 not laid on");
+                    reader.StartDetection();
+                    DateTime deadline = DateTime.UtcNow.AddSeconds(15);
+                    lock (cards) {
+                        for (int card = 0; card < 3; ++card) {
+                            if (card > 0) Expect(sim.PlaceCard(card) == 0, "card " + card + " not laid on");
+                            while (cards.Count <= card && DateTime.UtcNow < deadline) Monitor.Wait(cards, 200);
+                        }
+                    }
+                    reader.StopDetection();
                 }
-                reader.StopDetection();
             }
         } finally {
             Volatile.Write(ref collecting, false);
@@ -226,4 +239,31 @@ static class BindingTest
         Expect(Volatile.Read(ref events) == after, "an event after Dispose");
         Expect(disposeInHandlerRefused, "Dispose inside the handler was not refused");
     }
+}
+
+// The simulated reader's control API, from the SDK library that the reader
+// loads (the same file, so the same instance), for as long as the object lives.
+sealed class SimulatedReader : IDisposable
+{
+    [DllImport("libc.so.6")] static extern IntPtr dlopen(string file, int mode);
+    [DllImport("libc.so.6")] static extern IntPtr dlsym(IntPtr handle, string name);
+    [DllImport("libc.so.6")] static extern int dlclose(IntPtr handle);
+    [UnmanagedFunctionPointer(CallingConvention.Cdecl)] delegate int PlaceCardFn(int index);
+    const int RtldNow = 2;
+
+    readonly IntPtr m_handle;
+    readonly PlaceCardFn m_placeCard;
+
+    public SimulatedReader(string file)
+    {
+        m_handle = dlopen(file, RtldNow);
+        if (m_handle == IntPtr.Zero) throw new InvalidOperationException("cannot load " + file);
+        IntPtr placeCard = dlsym(m_handle, "simPlaceCard");
+        if (placeCard == IntPtr.Zero) throw new InvalidOperationException("no simPlaceCard in " + file);
+        m_placeCard = Marshal.GetDelegateForFunctionPointer<PlaceCardFn>(placeCard);
+    }
+
+    public int PlaceCard(int index) => m_placeCard(index);
+
+    public void Dispose() => dlclose(m_handle);
 }

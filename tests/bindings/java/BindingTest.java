@@ -3,8 +3,10 @@
 // detection under System.gc() pressure and while being closed.
 //
 //   java -cp jna.jar:CLASSES -Djna.library.path=BIN BindingTest SCENARIO_DIR CARDS_TSV WORK_DIR
+import com.sun.jna.Function;
 import com.sun.jna.Library;
 import com.sun.jna.Native;
+import com.sun.jna.NativeLibrary;
 import java.nio.charset.StandardCharsets;
 import java.nio.file.Files;
 import java.nio.file.Path;
@@ -196,12 +198,27 @@ public class BindingTest {
                     got.notifyAll();
                 }
             });
-            reader.startDetection();
-            long deadline = System.nanoTime() + TimeUnit.SECONDS.toNanos(15);
-            synchronized (got) {
-                while (got.size() < 3 && System.nanoTime() < deadline) got.wait(200);
+            // Each card is laid on through the simulated reader's control
+            // API once the one before has come through: on a loaded machine
+            // the scenario's own timeline can take a card off before a poll
+            // has seen it. Closed before the reader, so that the reader's
+            // close unloads the SDK and the next test's reader loads its own.
+            NativeLibrary sdk = NativeLibrary.getInstance("termb");
+            try {
+                Function placeCard = sdk.getFunction("simPlaceCard");
+                expect(placeCard.invokeInt(new Object[] {0}) == 0, "card 0 not laid on");
+                reader.startDetection();
+                long deadline = System.nanoTime() + TimeUnit.SECONDS.toNanos(15);
+                synchronized (got) {
+                    for (int card = 0; card < 3; ++card) {
+                        if (card > 0) expect(placeCard.invokeInt(new Object[] {card}) == 0, "card " + card + " not laid on");
+                        while (got.size() <= card && System.nanoTime() < deadline) got.wait(200);
+                    }
+                }
+                reader.stopDetection();
+            } finally {
+                sdk.close();
             }
-            reader.stopDetection();
         } finally {
             collecting.set(false);
             collector.join();
