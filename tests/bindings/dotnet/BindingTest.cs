@@ -183,10 +183,12 @@ static class BindingTest
                 using (var sim = new SimulatedReader(Path.Combine(Path.GetDirectoryName(Path.GetFullPath(s_scenarios)), "libtermb.so"))) {
                     Expect(sim.PlaceCard(0) == 0, "card 0 not laid on");
                     reader.StartDetection();
-                    DateTime deadline = DateTime.UtcNow.AddSeconds(15);
+                    // Generous: with the collector never idle, a loaded
+                    // machine can take long for each card.
                     lock (cards) {
                         for (int card = 0; card < 3; ++card) {
                             if (card > 0) Expect(sim.PlaceCard(card) == 0, "card " + card + " not laid on");
+                            DateTime deadline = DateTime.UtcNow.AddSeconds(30);
                             while (cards.Count <= card && DateTime.UtcNow < deadline) Monitor.Wait(cards, 200);
                         }
                     }

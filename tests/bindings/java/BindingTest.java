@@ -208,10 +208,12 @@ public class BindingTest {
                 Function placeCard = sdk.getFunction("simPlaceCard");
                 expect(placeCard.invokeInt(new Object[] {0}) == 0, "card 0 not laid on");
                 reader.startDetection();
-                long deadline = System.nanoTime() + TimeUnit.SECONDS.toNanos(15);
+                // Generous: with the collector never idle, a loaded machine
+                // has taken over 15 s for the three.
                 synchronized (got) {
                     for (int card = 0; card < 3; ++card) {
                         if (card > 0) expect(placeCard.invokeInt(new Object[] {card}) == 0, "card " + card + " not laid on");
+                        long deadline = System.nanoTime() + TimeUnit.SECONDS.toNanos(30);
                         while (got.size() <= card && System.nanoTime() < deadline) got.wait(200);
                     }
                 }
