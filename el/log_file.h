@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 
 namespace el {
 
@@ -25,6 +26,35 @@ constexpr bool kLockEachWrite = false;
 constexpr bool kReopenEachSecond = false;
 #endif
 
+// A file handle that el owns: closed when its owner goes, moved, never
+// copied.
+class OwnedFile {
+public:
+#ifdef _WIN32
+    using Native = void*;  // HANDLE
+    static constexpr Native kNone = nullptr;
+#else
+    using Native = int;  // descriptor
+    static constexpr Native kNone = -1;
+#endif
+    OwnedFile() = default;
+    explicit OwnedFile(Native handle) noexcept : handle_(handle) {}
+    OwnedFile(OwnedFile&& other) noexcept : handle_(std::exchange(other.handle_, kNone)) {}
+    OwnedFile& operator=(OwnedFile&& other) noexcept {
+        if (this != &other) {
+            close();
+            handle_ = std::exchange(other.handle_, kNone);
+        }
+        return *this;
+    }
+    ~OwnedFile() { close(); }
+    Native get() const noexcept { return handle_; }
+
+private:
+    void close() noexcept;
+    Native handle_ = kNone;
+};
+
 class LogFile {
 public:
     // Opens (creating if needed) a regular file for appending. Anything else
@@ -32,12 +62,6 @@ public:
     // path that cannot be opened; why then says why. The name is in the
     // ANSI code page on Windows.
     static std::optional<LogFile> open(const std::string& path, std::string& why);
-
-    LogFile(LogFile&& other) noexcept;
-    LogFile& operator=(LogFile&& other) noexcept;
-    LogFile(const LogFile&) = delete;
-    LogFile& operator=(const LogFile&) = delete;
-    ~LogFile();
 
     // Appends the bytes in one write where the system allows; returns how
     // many reached the file (fewer on a full disk).
@@ -53,12 +77,8 @@ public:
     bool isAt(const std::string& path) const noexcept;
 
 private:
-    LogFile() = default;
-#ifdef _WIN32
-    void* handle_ = nullptr;  // owned file HANDLE
-#else
-    int fd_ = -1;  // owned descriptor
-#endif
+    explicit LogFile(OwnedFile file) noexcept : file_(std::move(file)) {}
+    OwnedFile file_;
 };
 
 // An exclusive lock over a lock file, shared with other processes: the log
@@ -68,24 +88,14 @@ class FileLock {
 public:
     static std::optional<FileLock> open(const std::string& path);
 
-    FileLock(FileLock&& other) noexcept;
-    FileLock& operator=(FileLock&& other) noexcept;
-    FileLock(const FileLock&) = delete;
-    FileLock& operator=(const FileLock&) = delete;
-    ~FileLock();
-
     // Tries for a short while (a holder keeps it for a few renames only);
     // false when it could not be had.
     bool acquire() noexcept;
     void release() noexcept;
 
 private:
-    FileLock() = default;
-#ifdef _WIN32
-    void* handle_ = nullptr;
-#else
-    int fd_ = -1;
-#endif
+    explicit FileLock(OwnedFile file) noexcept : file_(std::move(file)) {}
+    OwnedFile file_;
 };
 
 // Renames from to to, replacing to; false when it cannot. Nothing at from

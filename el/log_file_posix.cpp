@@ -32,53 +32,46 @@ std::size_t writeAll(int fd, const char* data, std::size_t size) noexcept {
     return done;
 }
 
-}  // namespace
-
-std::optional<LogFile> LogFile::open(const std::string& path, std::string& why) {
-    // O_NONBLOCK: a named pipe without a reader fails at once instead of
-    // waiting for one; one with a reader is refused below.
-    const int fd = ::open(path.c_str(),
-                          O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0644);
-    if (fd < 0) {
+// Opens without waiting (a named pipe without a reader fails at once) and
+// keeps only a regular file: a pipe with a reader, a device or a folder is
+// refused.
+std::optional<OwnedFile> openRegular(const std::string& path, int access, std::string& why) {
+    OwnedFile file(::open(path.c_str(), access | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0644));
+    if (file.get() < 0) {
         why = std::strerror(errno);
         return std::nullopt;
     }
     struct stat st {};
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
+    if (fstat(file.get(), &st) != 0 || !S_ISREG(st.st_mode)) {
         why = "not a regular file";
         return std::nullopt;
     }
-    LogFile file;
-    file.fd_ = fd;
     return file;
 }
 
-LogFile::LogFile(LogFile&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+}  // namespace
 
-LogFile& LogFile::operator=(LogFile&& other) noexcept {
-    if (this != &other) {
-        if (fd_ >= 0) {
-            ::close(fd_);
-        }
-        fd_ = std::exchange(other.fd_, -1);
+void OwnedFile::close() noexcept {
+    if (handle_ >= 0) {
+        ::close(handle_);
     }
-    return *this;
 }
 
-LogFile::~LogFile() {
-    if (fd_ >= 0) {
-        ::close(fd_);
+std::optional<LogFile> LogFile::open(const std::string& path, std::string& why) {
+    std::optional<OwnedFile> file = openRegular(path, O_WRONLY | O_APPEND, why);
+    if (!file) {
+        return std::nullopt;
     }
+    return LogFile(std::move(*file));
 }
 
 std::size_t LogFile::write(const char* data, std::size_t size) noexcept {
-    return writeAll(fd_, data, size);
+    return writeAll(file_.get(), data, size);
 }
 
 LogFile::State LogFile::state() const noexcept {
     struct stat st {};
-    if (fstat(fd_, &st) != 0) {
+    if (fstat(file_.get(), &st) != 0) {
         return {0, true};
     }
     return {static_cast<std::uint64_t>(st.st_size), st.st_nlink == 0};
@@ -86,41 +79,17 @@ LogFile::State LogFile::state() const noexcept {
 
 bool LogFile::isAt(const std::string& path) const noexcept {
     struct stat mine {}, named {};
-    return fstat(fd_, &mine) == 0 && stat(path.c_str(), &named) == 0 &&
+    return fstat(file_.get(), &mine) == 0 && stat(path.c_str(), &named) == 0 &&
            mine.st_dev == named.st_dev && mine.st_ino == named.st_ino;
 }
 
 std::optional<FileLock> FileLock::open(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0644);
-    if (fd < 0) {
+    std::string why;
+    std::optional<OwnedFile> file = openRegular(path, O_RDWR, why);
+    if (!file) {
         return std::nullopt;
     }
-    struct stat st {};
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return std::nullopt;
-    }
-    FileLock lock;
-    lock.fd_ = fd;
-    return lock;
-}
-
-FileLock::FileLock(FileLock&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-
-FileLock& FileLock::operator=(FileLock&& other) noexcept {
-    if (this != &other) {
-        if (fd_ >= 0) {
-            ::close(fd_);
-        }
-        fd_ = std::exchange(other.fd_, -1);
-    }
-    return *this;
-}
-
-FileLock::~FileLock() {
-    if (fd_ >= 0) {
-        ::close(fd_);
-    }
+    return FileLock(std::move(*file));
 }
 
 namespace {
@@ -147,7 +116,7 @@ bool setLock(int fd, short type) noexcept {
 
 bool FileLock::acquire() noexcept {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(200);
-    while (!setLock(fd_, F_WRLCK)) {
+    while (!setLock(file_.get(), F_WRLCK)) {
         if (std::chrono::steady_clock::now() >= deadline) {
             return false;
         }
@@ -157,7 +126,7 @@ bool FileLock::acquire() noexcept {
 }
 
 void FileLock::release() noexcept {
-    setLock(fd_, F_UNLCK);
+    setLock(file_.get(), F_UNLCK);
 }
 
 bool renameFile(const std::string& from, const std::string& to) noexcept {

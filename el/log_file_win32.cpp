@@ -59,51 +59,51 @@ bool sameFile(HANDLE a, HANDLE b) noexcept {
 
 }  // namespace
 
-std::optional<LogFile> LogFile::open(const std::string& path, std::string& why) {
-    // Append-only access makes every write land at the end, also when other
-    // processes log to the same file; readers, renamers and deleters are not
-    // locked out. A named pipe that is busy fails at once.
-    HANDLE h = CreateFileW(toWide(path).c_str(), FILE_APPEND_DATA | FILE_READ_ATTRIBUTES, kShareAll,
-                           nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (h == INVALID_HANDLE_VALUE) {
-        why = errorText(GetLastError());
-        return std::nullopt;
-    }
-    if (GetFileType(h) != FILE_TYPE_DISK) {
-        CloseHandle(h);
-        why = "not a regular file";
-        return std::nullopt;
-    }
-    LogFile file;
-    file.handle_ = h;
-    return file;
-}
-
-LogFile::LogFile(LogFile&& other) noexcept : handle_(std::exchange(other.handle_, nullptr)) {}
-
-LogFile& LogFile::operator=(LogFile&& other) noexcept {
-    if (this != &other) {
-        if (handle_) {
-            CloseHandle(handle_);
-        }
-        handle_ = std::exchange(other.handle_, nullptr);
-    }
-    return *this;
-}
-
-LogFile::~LogFile() {
+void OwnedFile::close() noexcept {
     if (handle_) {
         CloseHandle(handle_);
     }
 }
 
+namespace {
+
+// Opens (creating if needed) and keeps only a file on disk: a named pipe
+// that is busy fails at once, one that is not is refused, as is a device.
+std::optional<OwnedFile> openRegular(const std::string& path, DWORD access, std::string& why) {
+    HANDLE h = CreateFileW(toWide(path).c_str(), access, kShareAll, nullptr, OPEN_ALWAYS,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) {
+        why = errorText(GetLastError());
+        return std::nullopt;
+    }
+    OwnedFile file(h);
+    if (GetFileType(h) != FILE_TYPE_DISK) {
+        why = "not a regular file";
+        return std::nullopt;
+    }
+    return file;
+}
+
+}  // namespace
+
+std::optional<LogFile> LogFile::open(const std::string& path, std::string& why) {
+    // Append-only access makes every write land at the end, also when other
+    // processes log to the same file; readers, renamers and deleters are not
+    // locked out.
+    std::optional<OwnedFile> file = openRegular(path, FILE_APPEND_DATA | FILE_READ_ATTRIBUTES, why);
+    if (!file) {
+        return std::nullopt;
+    }
+    return LogFile(std::move(*file));
+}
+
 std::size_t LogFile::write(const char* data, std::size_t size) noexcept {
-    return writeAll(handle_, data, size);
+    return writeAll(file_.get(), data, size);
 }
 
 LogFile::State LogFile::state() const noexcept {
     FILE_STANDARD_INFO info{};
-    if (!GetFileInformationByHandleEx(handle_, FileStandardInfo, &info, sizeof info)) {
+    if (!GetFileInformationByHandleEx(file_.get(), FileStandardInfo, &info, sizeof info)) {
         return {0, true};
     }
     return {static_cast<std::uint64_t>(info.EndOfFile.QuadPart),
@@ -116,49 +116,25 @@ bool LogFile::isAt(const std::string& path) const noexcept {
     if (named == INVALID_HANDLE_VALUE) {
         return false;  // gone, or being deleted
     }
-    const bool same = sameFile(handle_, named);
+    const bool same = sameFile(file_.get(), named);
     CloseHandle(named);
     return same;
 }
 
 std::optional<FileLock> FileLock::open(const std::string& path) {
-    HANDLE h = CreateFileW(toWide(path).c_str(), GENERIC_READ | GENERIC_WRITE, kShareAll, nullptr,
-                           OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (h == INVALID_HANDLE_VALUE) {
+    std::string why;
+    std::optional<OwnedFile> file = openRegular(path, GENERIC_READ | GENERIC_WRITE, why);
+    if (!file) {
         return std::nullopt;
     }
-    if (GetFileType(h) != FILE_TYPE_DISK) {
-        CloseHandle(h);
-        return std::nullopt;
-    }
-    FileLock lock;
-    lock.handle_ = h;
-    return lock;
-}
-
-FileLock::FileLock(FileLock&& other) noexcept : handle_(std::exchange(other.handle_, nullptr)) {}
-
-FileLock& FileLock::operator=(FileLock&& other) noexcept {
-    if (this != &other) {
-        if (handle_) {
-            CloseHandle(handle_);
-        }
-        handle_ = std::exchange(other.handle_, nullptr);
-    }
-    return *this;
-}
-
-FileLock::~FileLock() {
-    if (handle_) {
-        CloseHandle(handle_);
-    }
+    return FileLock(std::move(*file));
 }
 
 bool FileLock::acquire() noexcept {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(200);
     for (;;) {
         OVERLAPPED at{};
-        if (LockFileEx(handle_, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at)) {
+        if (LockFileEx(file_.get(), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at)) {
             return true;
         }
         if (std::chrono::steady_clock::now() >= deadline) {
@@ -170,7 +146,7 @@ bool FileLock::acquire() noexcept {
 
 void FileLock::release() noexcept {
     OVERLAPPED at{};
-    UnlockFileEx(handle_, 0, 1, 0, &at);
+    UnlockFileEx(file_.get(), 0, 1, 0, &at);
 }
 
 bool renameFile(const std::string& from, const std::string& to) noexcept {
