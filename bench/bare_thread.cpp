@@ -78,8 +78,6 @@ void BareThread::Stop() {
 
 BareThread::BareThread() : m_impl(std::make_unique<Impl>()) {}
 
-BareThread::~BareThread() {
-    Stop();
-}
+BareThread::~BareThread() { Stop(); }
 
 }  // namespace bench

@@ -30,9 +30,7 @@ constexpr const char* kScenario = R"({
   "reader": null
 })";
 
-std::string BuiltLibrary(const std::string& base) {
-    return support::BinFile(support::LibraryFileName(base));
-}
+std::string BuiltLibrary(const std::string& base) { return support::BinFile(support::LibraryFileName(base)); }
 
 // Starts el's log empty and points EL_LOG at it, at the given level: before
 // anything logs. RECOGN_BENCH_LOG names another file (say, on a RAM disk).
@@ -123,8 +121,8 @@ void BenchSession::CheckSameCalls() {
     std::string direct = CallLog();
     SimClearCallLog();
     if (library != direct) {
-        throw std::runtime_error("recogn and the baseline make different SDK calls:\n" + library +
-                                 "--- baseline:\n" + direct);
+        throw std::runtime_error("recogn and the baseline make different SDK calls:\n" + library + "--- baseline:\n" +
+                                 direct);
     }
 }
 

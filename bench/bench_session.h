@@ -18,8 +18,8 @@ namespace bench {
 
 // How much work the simulated SDK does per read on top of its bookkeeping.
 enum class SdkWork {
-    Files,  // a real read's: FP.DAT written, zp.bmp drawn and written
-    Lean,   // no files: GetBmpPhotoExt forced to 1, a card without fingerprint
+    Files,    // a real read's: FP.DAT written, zp.bmp drawn and written
+    Lean,     // no files: GetBmpPhotoExt forced to 1, a card without fingerprint
     Instant,  // the instant SDK of bin/instant: getters copy fixed bytes, no more
 };
 

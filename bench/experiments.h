@@ -44,11 +44,11 @@ struct Detection {
 Detection MeasureDetection(BenchSession& s, int count);
 
 struct Idle {
-    double cpuPercent = 0;  // of one core: process CPU less the main thread's
-    double seconds = 0;     // wall time measured
-    int polls = 0;          // reads the SDK saw meanwhile
-    double stepPercent = 0; // the figure's resolution: one CPU-time step
-    long long logBytes = 0; // what el's log grew by meanwhile
+    double cpuPercent = 0;   // of one core: process CPU less the main thread's
+    double seconds = 0;      // wall time measured
+    int polls = 0;           // reads the SDK saw meanwhile
+    double stepPercent = 0;  // the figure's resolution: one CPU-time step
+    long long logBytes = 0;  // what el's log grew by meanwhile
 };
 // Detection polling an empty reader while the main thread sleeps.
 Idle MeasureIdle(BenchSession& s, double seconds);

@@ -35,12 +35,8 @@ std::optional<Memory> g_memory;
 std::string ReadName(const ReadCase& c, bool library) {
     return std::string("ReadIdCard/") + c.key + (library ? "/recogn" : "/direct");
 }
-std::string LineName(const ReadCase& c) {
-    return std::string("ReadIdCard/") + c.key + "/el_line";
-}
-std::string FieldName(const FieldCase& c) {
-    return std::string("GetIdCardData/") + c.key;
-}
+std::string LineName(const ReadCase& c) { return std::string("ReadIdCard/") + c.key + "/el_line"; }
+std::string FieldName(const FieldCase& c) { return std::string("GetIdCardData/") + c.key; }
 
 void ReadBench(benchmark::State& state, const ReadCase& c, bool library) {
     BenchSession& s = *g_session;

@@ -11,7 +11,7 @@ namespace {
 // Budgets.
 constexpr double kMaxReadRatio = 2.0;
 constexpr double kMaxOwnReadRatio = 1.3;  // instant SDK, el's line dropped
-constexpr double kMaxFieldNs = 200;  // natively
+constexpr double kMaxFieldNs = 200;       // natively
 constexpr double kMaxStopP99Ms = 5;
 constexpr double kPollPauseMs = 500;
 constexpr double kMaxIdlePercent = 0.1;
@@ -34,9 +34,7 @@ std::string Grouped(long n) {
     return out;
 }
 
-bool Native(const std::string& platform) {
-    return platform == "native";
-}
+bool Native(const std::string& platform) { return platform == "native"; }
 
 }  // namespace
 
@@ -46,9 +44,9 @@ void Report::Add(std::string key, std::string figure, std::string value, std::st
 
 const char* Report::Word(Verdict v) {
     switch (v) {
-    case Verdict::Ok: return "ok";
-    case Verdict::Miss: return "MISS";
-    case Verdict::None: break;
+        case Verdict::Ok: return "ok";
+        case Verdict::Miss: return "MISS";
+        case Verdict::None: break;
     }
     return "";
 }
@@ -57,8 +55,8 @@ void Report::Read(const std::string& key, const std::string& what, double librar
     double ratio = libraryNs / directNs;
     Add("read_" + key + "_recogn", "ReadIdCard, " + what + ": recogn", Fixed(libraryNs / 1000, 1, " us"), "",
         Verdict::None);
-    Add("read_" + key + "_direct", "ReadIdCard, " + what + ": direct SDK calls", Fixed(directNs / 1000, 1, " us"),
-        "", Verdict::None);
+    Add("read_" + key + "_direct", "ReadIdCard, " + what + ": direct SDK calls", Fixed(directNs / 1000, 1, " us"), "",
+        Verdict::None);
     Add("read_" + key + "_ratio", "ReadIdCard, " + what + ": recogn / direct", Fixed(ratio, 2),
         "<= " + Fixed(kMaxReadRatio, 0), Within(ratio <= kMaxReadRatio));
 }
@@ -82,8 +80,8 @@ void Report::ReadLineDropped(const std::string& key, const std::string& what, do
     std::string prefix = "ReadIdCard, " + what + ", el dropping that line: ";
     Add("read_" + key + "_quiet_recogn", prefix + "recogn", Fixed(libraryNs, 0, " ns"), "", Verdict::None);
     Add("read_" + key + "_quiet_direct", prefix + "direct SDK calls", Fixed(directNs, 0, " ns"), "", Verdict::None);
-    Add("read_" + key + "_quiet_ratio", prefix + "recogn / direct", Fixed(ratio, 2),
-        "<= " + Fixed(kMaxOwnReadRatio, 1), Within(ratio <= kMaxOwnReadRatio));
+    Add("read_" + key + "_quiet_ratio", prefix + "recogn / direct", Fixed(ratio, 2), "<= " + Fixed(kMaxOwnReadRatio, 1),
+        Within(ratio <= kMaxOwnReadRatio));
     Add("read_" + key + "_quiet_line", prefix + "el's call that drops it, on its own", Fixed(droppedLineNs, 0, " ns"),
         "", Verdict::None);
     Add("read_" + key + "_quiet_own_ratio", prefix + "recogn less that call / direct",
@@ -127,8 +125,9 @@ void Report::IdleCost(const Idle& idle) {
         "< " + Fixed(kMaxIdlePercent, 1, " %"), Within(idle.cpuPercent < kMaxIdlePercent));
     // A day at the desk, from the bytes el's log grew by in the timed run.
     double perDay = static_cast<double>(idle.logBytes) / idle.seconds * 86400;
-    std::string lines = idle.polls > 0 ? "; " + Fixed(static_cast<double>(idle.logBytes) / idle.polls, 0, " bytes a poll")
-                                       : std::string();
+    std::string lines = idle.polls > 0
+                            ? "; " + Fixed(static_cast<double>(idle.logBytes) / idle.polls, 0, " bytes a poll")
+                            : std::string();
     Add("idle_log_day", "Idle detection, empty reader: log bytes in 24 hours (from the timed run)",
         Fixed(perDay / (1024 * 1024), 1, " MiB") + lines, "<= 8 MiB (el's log cap)", Within(perDay <= kLogCapBytes));
 }
@@ -137,8 +136,8 @@ void Report::MemoryUse(const Memory& m) {
     double growth = static_cast<double>(m.afterAllKiB) - static_cast<double>(m.afterFirstKiB);
     Add("rss_1k", "Resident size after 1,000 reads", Grouped(static_cast<long>(m.afterFirstKiB)) + " KiB", "",
         Verdict::None);
-    Add("rss_all", "Resident size after " + Grouped(m.reads) + " reads", Grouped(static_cast<long>(m.afterAllKiB)) + " KiB",
-        "", Verdict::None);
+    Add("rss_all", "Resident size after " + Grouped(m.reads) + " reads",
+        Grouped(static_cast<long>(m.afterAllKiB)) + " KiB", "", Verdict::None);
     Add("rss_growth", "Growth between the two", Fixed(growth, 0, " KiB"), "<= " + Fixed(kMaxGrowthKiB, 0, " KiB"),
         Within(growth <= kMaxGrowthKiB && m.allRead));
     Add("read_lean_loop", "Time per read in that loop", Fixed(m.secondsPerRead * 1e6, 1, " us"), "", Verdict::None);

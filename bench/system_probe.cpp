@@ -48,13 +48,9 @@ std::size_t ResidentKiB() {
     return counters.WorkingSetSize / 1024;
 }
 
-void SetEnvVar(const char* name, const char* value) {
-    SetEnvironmentVariableA(name, value);
-}
+void SetEnvVar(const char* name, const char* value) { SetEnvironmentVariableA(name, value); }
 
-const char* PlatformName() {
-    return "win32";
-}
+const char* PlatformName() { return "win32"; }
 
 #else
 namespace {
@@ -76,9 +72,7 @@ double ThreadCpuSeconds() {
     return Seconds(u);
 }
 
-double CpuTimeStepSeconds() {
-    return 1e-6;
-}
+double CpuTimeStepSeconds() { return 1e-6; }
 
 std::size_t ResidentKiB() {
     // statm: total and resident size in pages.
@@ -91,13 +85,9 @@ std::size_t ResidentKiB() {
     return resident * static_cast<std::size_t>(sysconf(_SC_PAGESIZE)) / 1024;
 }
 
-void SetEnvVar(const char* name, const char* value) {
-    setenv(name, value, 1);
-}
+void SetEnvVar(const char* name, const char* value) { setenv(name, value, 1); }
 
-const char* PlatformName() {
-    return "native";
-}
+const char* PlatformName() { return "native"; }
 #endif
 
 }  // namespace bench

@@ -84,10 +84,6 @@ extern "C" EL_EXPORT int EL_CALL elBitmapInfo(int bitmap, int* width, int* heigh
     return table().info(bitmap, width, height, stride) ? 0 : -1;
 }
 
-extern "C" EL_EXPORT const unsigned char* EL_CALL elBitmapBits(int bitmap) {
-    return table().bits(bitmap);
-}
+extern "C" EL_EXPORT const unsigned char* EL_CALL elBitmapBits(int bitmap) { return table().bits(bitmap); }
 
-extern "C" EL_EXPORT int EL_CALL elDeleteBitmap(int bitmap) {
-    return table().remove(bitmap) ? 0 : -1;
-}
+extern "C" EL_EXPORT int EL_CALL elDeleteBitmap(int bitmap) { return table().remove(bitmap) ? 0 : -1; }

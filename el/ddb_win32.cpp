@@ -45,8 +45,7 @@ extern "C" EL_EXPORT void* EL_CALL elCreateDDB(void* image, int /*flags*/) {
         if (!screen.get()) {
             return nullptr;
         }
-        return CreateDIBitmap(screen.get(), &info.bmiHeader, CBM_INIT, rows.bytes.data(), &info,
-                              DIB_RGB_COLORS);
+        return CreateDIBitmap(screen.get(), &info.bmiHeader, CBM_INIT, rows.bytes.data(), &info, DIB_RGB_COLORS);
     } catch (...) {
         return nullptr;  // out of memory
     }

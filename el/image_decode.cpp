@@ -122,23 +122,20 @@ std::unique_ptr<Image> decodeImageFile(const char* path) {
         return nullptr;
     }
     int width = 0, height = 0, channels = 0;
-    if (!stbi_info_from_memory(bytes.data(), static_cast<int>(bytes.size()), &width, &height,
-                               &channels)) {
+    if (!stbi_info_from_memory(bytes.data(), static_cast<int>(bytes.size()), &width, &height, &channels)) {
         return nullptr;
     }
     // The decoder's header probe gives a top-down BMP's height as negative.
     if (height < 0 && height > INT_MIN) {
         height = -height;
     }
-    if (width <= 0 || height <= 0 || width > kMaxImageSide || height > kMaxImageSide ||
-        !bmpHoldsItsPixels(bytes)) {
+    if (width <= 0 || height <= 0 || width > kMaxImageSide || height > kMaxImageSide || !bmpHoldsItsPixels(bytes)) {
         return nullptr;
     }
     Reader reader{bytes};
     const stbi_io_callbacks io{&Reader::read, &Reader::skip, &Reader::eof};
     auto image = std::make_unique<Image>();
-    image->rgb.reset(stbi_load_from_callbacks(&io, &reader, &image->width, &image->height,
-                                              &channels, 3));
+    image->rgb.reset(stbi_load_from_callbacks(&io, &reader, &image->width, &image->height, &channels, 3));
     if (!image->rgb || reader.ranDry || image->width != width || image->height != height) {
         return nullptr;
     }

@@ -10,6 +10,4 @@ extern "C" EL_EXPORT void* EL_CALL elLoadImage(const char* path, int /*flags*/) 
     }
 }
 
-extern "C" EL_EXPORT void EL_CALL elReleaseImage(void* image) {
-    el::releaseImage(image);
-}
+extern "C" EL_EXPORT void EL_CALL elReleaseImage(void* image) { el::releaseImage(image); }

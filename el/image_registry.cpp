@@ -42,13 +42,9 @@ Registry& registry() {
 
 }  // namespace
 
-void* registerImage(std::unique_ptr<Image> image) {
-    return image ? registry().add(std::move(image)) : nullptr;
-}
+void* registerImage(std::unique_ptr<Image> image) { return image ? registry().add(std::move(image)) : nullptr; }
 
-std::shared_ptr<const Image> findImage(const void* name) {
-    return name ? registry().find(name) : nullptr;
-}
+std::shared_ptr<const Image> findImage(const void* name) { return name ? registry().find(name) : nullptr; }
 
 void releaseImage(const void* name) {
     if (name) {

@@ -65,9 +65,7 @@ std::optional<LogFile> LogFile::open(const std::string& path, std::string& why) 
     return LogFile(std::move(*file));
 }
 
-std::size_t LogFile::write(const char* data, std::size_t size) noexcept {
-    return writeAll(file_.get(), data, size);
-}
+std::size_t LogFile::write(const char* data, std::size_t size) noexcept { return writeAll(file_.get(), data, size); }
 
 LogFile::State LogFile::state() const noexcept {
     struct stat st {};
@@ -78,9 +76,10 @@ LogFile::State LogFile::state() const noexcept {
 }
 
 bool LogFile::isAt(const std::string& path) const noexcept {
-    struct stat mine {}, named {};
-    return fstat(file_.get(), &mine) == 0 && stat(path.c_str(), &named) == 0 &&
-           mine.st_dev == named.st_dev && mine.st_ino == named.st_ino;
+    struct stat mine {
+    }, named{};
+    return fstat(file_.get(), &mine) == 0 && stat(path.c_str(), &named) == 0 && mine.st_dev == named.st_dev &&
+           mine.st_ino == named.st_ino;
 }
 
 std::optional<FileLock> FileLock::open(const std::string& path) {
@@ -125,17 +124,13 @@ bool FileLock::acquire() noexcept {
     return true;
 }
 
-void FileLock::release() noexcept {
-    setLock(file_.get(), F_UNLCK);
-}
+void FileLock::release() noexcept { setLock(file_.get(), F_UNLCK); }
 
 bool renameFile(const std::string& from, const std::string& to) noexcept {
     return std::rename(from.c_str(), to.c_str()) == 0 || errno == ENOENT;
 }
 
-bool removeFile(const std::string& path) noexcept {
-    return ::unlink(path.c_str()) == 0 || errno == ENOENT;
-}
+bool removeFile(const std::string& path) noexcept { return ::unlink(path.c_str()) == 0 || errno == ENOENT; }
 
 std::size_t writeStandardError(const char* data, std::size_t size, bool wait) noexcept {
     if (wait) {

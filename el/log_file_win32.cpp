@@ -25,9 +25,9 @@ std::wstring toWide(const std::string& ansi) {
 
 std::string errorText(DWORD code) {
     char* text = nullptr;
-    const DWORD n = FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
-                                       FORMAT_MESSAGE_IGNORE_INSERTS,
-                                   nullptr, code, 0, reinterpret_cast<char*>(&text), 0, nullptr);
+    const DWORD n =
+        FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                       nullptr, code, 0, reinterpret_cast<char*>(&text), 0, nullptr);
     std::string out = n && text ? std::string(text, n) : "error " + std::to_string(code);
     LocalFree(text);
     while (!out.empty() && (out.back() == '\n' || out.back() == '\r' || out.back() == ' ' || out.back() == '.')) {
@@ -70,8 +70,8 @@ namespace {
 // Opens (creating if needed) and keeps only a file on disk: a named pipe
 // that is busy fails at once, one that is not is refused, as is a device.
 std::optional<OwnedFile> openRegular(const std::string& path, DWORD access, std::string& why) {
-    HANDLE h = CreateFileW(toWide(path).c_str(), access, kShareAll, nullptr, OPEN_ALWAYS,
-                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE h =
+        CreateFileW(toWide(path).c_str(), access, kShareAll, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) {
         why = errorText(GetLastError());
         return std::nullopt;
@@ -97,22 +97,19 @@ std::optional<LogFile> LogFile::open(const std::string& path, std::string& why) 
     return LogFile(std::move(*file));
 }
 
-std::size_t LogFile::write(const char* data, std::size_t size) noexcept {
-    return writeAll(file_.get(), data, size);
-}
+std::size_t LogFile::write(const char* data, std::size_t size) noexcept { return writeAll(file_.get(), data, size); }
 
 LogFile::State LogFile::state() const noexcept {
     FILE_STANDARD_INFO info{};
     if (!GetFileInformationByHandleEx(file_.get(), FileStandardInfo, &info, sizeof info)) {
         return {0, true};
     }
-    return {static_cast<std::uint64_t>(info.EndOfFile.QuadPart),
-            info.DeletePending || info.NumberOfLinks == 0};
+    return {static_cast<std::uint64_t>(info.EndOfFile.QuadPart), info.DeletePending || info.NumberOfLinks == 0};
 }
 
 bool LogFile::isAt(const std::string& path) const noexcept {
-    HANDLE named = CreateFileW(toWide(path).c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr,
-                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE named = CreateFileW(toWide(path).c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr, OPEN_EXISTING,
+                               FILE_ATTRIBUTE_NORMAL, nullptr);
     if (named == INVALID_HANDLE_VALUE) {
         return false;  // gone, or being deleted
     }

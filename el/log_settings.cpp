@@ -8,8 +8,7 @@ namespace el {
 namespace {
 
 // A whole decimal number in [low, high]; false for anything else.
-bool parseNumber(const std::string& text, std::uint64_t low, std::uint64_t high,
-                 std::uint64_t& out) {
+bool parseNumber(const std::string& text, std::uint64_t low, std::uint64_t high, std::uint64_t& out) {
     if (text.empty() || text.size() > 19) {
         return false;
     }
@@ -27,13 +26,12 @@ bool parseNumber(const std::string& text, std::uint64_t low, std::uint64_t high,
     return true;
 }
 
-void readNumber(const char* name, const char* range,
-                std::uint64_t low, std::uint64_t high, std::uint64_t& out,
+void readNumber(const char* name, const char* range, std::uint64_t low, std::uint64_t high, std::uint64_t& out,
                 std::vector<std::string>& problems) {
     const std::string text = environmentValue(name);
     if (!text.empty() && !parseNumber(text, low, high, out)) {
-        problems.push_back(std::string(name) + " \"" + text + "\" is not " + range +
-                           "; the default " + std::to_string(out) + " is used");
+        problems.push_back(std::string(name) + " \"" + text + "\" is not " + range + "; the default " +
+                           std::to_string(out) + " is used");
     }
 }
 
@@ -52,8 +50,8 @@ LogSettings readSettings() {
     std::uint64_t level = 4;
     readNumber("EL_LOG_LEVEL", "1 to 4", 1, 4, level, s.problems);
     s.level = static_cast<int>(level);
-    readNumber("EL_LOG_MAX_BYTES", "a number of bytes from 1 to 2^62", 1,
-               std::uint64_t{1} << 62, s.maxBytes, s.problems);
+    readNumber("EL_LOG_MAX_BYTES", "a number of bytes from 1 to 2^62", 1, std::uint64_t{1} << 62, s.maxBytes,
+               s.problems);
     std::uint64_t keep = 3;
     readNumber("EL_LOG_KEEP", "0 to 99", 0, 99, keep, s.problems);
     s.keep = static_cast<int>(keep);

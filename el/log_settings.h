@@ -18,9 +18,9 @@ struct LogSettings {
     // The per-user folder whose el.log is used when the destination cannot
     // be written; empty when the system gives none.
     std::string userFolder;
-    int level = 4;                             // EL_LOG_LEVEL, 1 to 4
+    int level = 4;                              // EL_LOG_LEVEL, 1 to 4
     std::uint64_t maxBytes = 8u * 1024 * 1024;  // EL_LOG_MAX_BYTES
-    int keep = 3;                              // EL_LOG_KEEP, 0 to 99
+    int keep = 3;                               // EL_LOG_KEEP, 0 to 99
     // One text for each setting that was not understood (its default is used).
     std::vector<std::string> problems;
 };

@@ -125,15 +125,9 @@ void LogSink::emit(const std::string& line, long long second) {
     }
     std::size_t written = 0;
     switch (target_) {
-        case Target::File:
-            written = file_->write(line.data(), line.size());
-            break;
-        case Target::StandardErrorChosen:
-            written = writeStandardError(line.data(), line.size(), true);
-            break;
-        default:
-            written = writeStandardError(line.data(), line.size(), false);
-            break;
+        case Target::File: written = file_->write(line.data(), line.size()); break;
+        case Target::StandardErrorChosen: written = writeStandardError(line.data(), line.size(), true); break;
+        default: written = writeStandardError(line.data(), line.size(), false); break;
     }
     if (locked && lock_) {
         lock_->release();

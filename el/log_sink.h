@@ -44,14 +44,14 @@ private:
     std::mutex mutex_;
     std::atomic<bool> started_{false};
     Target target_ = Target::None;
-    std::string path_;                // the file in use
+    std::string path_;  // the file in use
     std::optional<LogFile> file_;
-    std::optional<FileLock> lock_;    // opened at the first rotation
-    bool torn_ = false;               // the last line did not reach the file whole
-    long long checkedAt_ = -1;        // second of the last look at the file's name
-    long long rotateAfter_ = -1;      // a rotation that failed is tried again a second later
+    std::optional<FileLock> lock_;  // opened at the first rotation
+    bool torn_ = false;             // the last line did not reach the file whole
+    long long checkedAt_ = -1;      // second of the last look at the file's name
+    long long rotateAfter_ = -1;    // a rotation that failed is tried again a second later
     LinePrefix prefix_;
-    std::string line_;                // the line being written, its memory kept
+    std::string line_;  // the line being written, its memory kept
 };
 
 // The process-wide sink.

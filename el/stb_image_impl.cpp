@@ -10,6 +10,4 @@
 
 static_assert(STBI_MAX_DIMENSIONS == el::kMaxImageSide, "decoder limit must match el's");
 
-void el::DecoderFree::operator()(unsigned char* pixels) const noexcept {
-    stbi_image_free(pixels);
-}
+void el::DecoderFree::operator()(unsigned char* pixels) const noexcept { stbi_image_free(pixels); }

@@ -11,7 +11,6 @@
 #include <cstdlib>
 #include <ctime>
 
-
 namespace el {
 
 std::string environmentValue(const char* name) {
@@ -27,9 +26,7 @@ std::atomic<unsigned> forkGeneration{0};
 thread_local unsigned cachedGeneration = ~0u;
 thread_local pid_t cachedThreadId = 0;
 
-void forgetThreadIds() {
-    forkGeneration.fetch_add(1, std::memory_order_relaxed);
-}
+void forgetThreadIds() { forkGeneration.fetch_add(1, std::memory_order_relaxed); }
 
 const bool atForkRegistered = pthread_atfork(nullptr, nullptr, &forgetThreadIds) == 0;
 
@@ -78,8 +75,7 @@ LocalTime localTimeOf(long long second) {
     const std::time_t t = static_cast<std::time_t>(second);
     std::tm local{};
     localtime_r(&t, &local);
-    return {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour,
-            local.tm_min, local.tm_sec};
+    return {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec};
 }
 
 std::string userLogFolder() {

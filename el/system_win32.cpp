@@ -54,9 +54,7 @@ std::string environmentValue(const char* name) {
     return {};
 }
 
-unsigned long currentThreadId() {
-    return GetCurrentThreadId();
-}
+unsigned long currentThreadId() { return GetCurrentThreadId(); }
 
 namespace {
 // FILETIME counts 100 ns steps from 1601; these are the seconds to 1970.
@@ -100,13 +98,10 @@ bool makeDirectories(const std::string& dir) {
         }
     }
     const DWORD attributes = GetFileAttributesW(wide.c_str());
-    return !wide.empty() && attributes != INVALID_FILE_ATTRIBUTES &&
-           (attributes & FILE_ATTRIBUTE_DIRECTORY);
+    return !wide.empty() && attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
-long long fileSize(std::FILE* file) {
-    return _filelengthi64(_fileno(file));
-}
+long long fileSize(std::FILE* file) { return _filelengthi64(_fileno(file)); }
 
 std::FILE* openImageFile(const char* path) {
     // fopen takes the path in the ANSI code page, as hosts pass it.

@@ -26,8 +26,24 @@ namespace fuzz {
 namespace {
 
 enum Step : std::uint8_t {
-    kInit, kDeinit, kRead, kField, kAllFields, kPhoto, kFingerprint, kDetect,
-    kText, kResult, kClear, kPhotoFile, kFingerprintFile, kPlace, kClock, kFingerprintChange, kAge, kStepCount
+    kInit,
+    kDeinit,
+    kRead,
+    kField,
+    kAllFields,
+    kPhoto,
+    kFingerprint,
+    kDetect,
+    kText,
+    kResult,
+    kClear,
+    kPhotoFile,
+    kFingerprintFile,
+    kPlace,
+    kClock,
+    kFingerprintChange,
+    kAge,
+    kStepCount
 };
 
 constexpr int kMaxSteps = 64;
@@ -44,14 +60,14 @@ const char kFallbackScenario[] = R"({"cards": [{"type": 1, "name": "fallback", "
 
 // The text entry points the library reads.
 const char* const kTextEntries[] = {
-    "getName", "getSex", "getNation", "getBirthdate", "getAddress", "getIDNum", "getIssue",
-    "getEffectedDate", "getExpiredDate", "getEnName", "getCnName", "getPassNum", "GetSAMID", "GetTempDir",
+    "getName",         "getSex",         "getNation", "getBirthdate", "getAddress", "getIDNum", "getIssue",
+    "getEffectedDate", "getExpiredDate", "getEnName", "getCnName",    "getPassNum", "GetSAMID", "GetTempDir",
 };
 constexpr std::size_t kTextEntryCount = sizeof kTextEntries / sizeof kTextEntries[0];
 // The entry points whose int result the library looks at (and one text getter).
 const char* const kResultEntries[] = {
-    "InitCommExt", "CloseComm", "Authenticate", "Read_Content", "GetBmpPhotoExt", "GetTempDir", "getCardType",
-    "getSexCode", "getNationCode", "getBirthYear", "getBirthMon", "getBirthDay", "getVisaTimes", "getName",
+    "InitCommExt", "CloseComm",     "Authenticate", "Read_Content", "GetBmpPhotoExt", "GetTempDir",   "getCardType",
+    "getSexCode",  "getNationCode", "getBirthYear", "getBirthMon",  "getBirthDay",    "getVisaTimes", "getName",
 };
 constexpr std::size_t kResultEntryCount = sizeof kResultEntries / sizeof kResultEntries[0];
 
@@ -97,27 +113,27 @@ public:
 private:
     void Do(Step step) {
         switch (step) {
-        case kInit: return Init();
-        case kDeinit: return Deinit();
-        case kRead: return Read();
-        case kField: {
-            const std::uint8_t i = m_in.U8();
-            return CheckField(i >= 128 ? m_in.I32() : i % 21 - 1, m_initialised);
-        }
-        case kAllFields: return CheckAllFields(m_initialised);
-        case kPhoto: return CheckPhoto(m_initialised);
-        case kFingerprint: return CheckFingerprint(m_initialised, m_fingerprintFile);
-        case kDetect: return Detect();
-        case kText: return Text();
-        case kResult: return Result();
-        case kClear: return Clear();
-        case kPhotoFile: return File("zp.bmp");
-        case kFingerprintFile: return File("FP.DAT");
-        case kPlace: simPlaceCard(static_cast<std::int8_t>(m_in.U8())); return;
-        case kClock: FUZZ_CHECK(simSetClock(m_in.U16()) == 0); return;
-        case kFingerprintChange: return FingerprintChange();
-        case kAge: return Age();
-        case kStepCount: break;
+            case kInit: return Init();
+            case kDeinit: return Deinit();
+            case kRead: return Read();
+            case kField: {
+                const std::uint8_t i = m_in.U8();
+                return CheckField(i >= 128 ? m_in.I32() : i % 21 - 1, m_initialised);
+            }
+            case kAllFields: return CheckAllFields(m_initialised);
+            case kPhoto: return CheckPhoto(m_initialised);
+            case kFingerprint: return CheckFingerprint(m_initialised, m_fingerprintFile);
+            case kDetect: return Detect();
+            case kText: return Text();
+            case kResult: return Result();
+            case kClear: return Clear();
+            case kPhotoFile: return File("zp.bmp");
+            case kFingerprintFile: return File("FP.DAT");
+            case kPlace: simPlaceCard(static_cast<std::int8_t>(m_in.U8())); return;
+            case kClock: FUZZ_CHECK(simSetClock(m_in.U16()) == 0); return;
+            case kFingerprintChange: return FingerprintChange();
+            case kAge: return Age();
+            case kStepCount: break;
         }
     }
 
@@ -180,22 +196,20 @@ private:
         const char* entry = kTextEntries[m_in.U8() % kTextEntryCount];
         std::string bytes;
         switch (m_in.U8() % 4) {
-        case 0:
-            bytes = m_in.Bytes(m_in.U8());
-            break;
-        case 1: {
-            const std::size_t n = m_in.U8();
-            bytes.assign(n, static_cast<char>(m_in.U8()));
-            break;
-        }
-        case 2:
-            bytes = SdkTempDir();
-            bytes += m_in.Bytes(m_in.U8());
-            break;
-        default:
-            bytes = SdkTempDir();
-            bytes.resize(bytes.size() - std::min<std::size_t>(m_in.U8(), bytes.size()));
-            break;
+            case 0: bytes = m_in.Bytes(m_in.U8()); break;
+            case 1: {
+                const std::size_t n = m_in.U8();
+                bytes.assign(n, static_cast<char>(m_in.U8()));
+                break;
+            }
+            case 2:
+                bytes = SdkTempDir();
+                bytes += m_in.Bytes(m_in.U8());
+                break;
+            default:
+                bytes = SdkTempDir();
+                bytes.resize(bytes.size() - std::min<std::size_t>(m_in.U8(), bytes.size()));
+                break;
         }
         FUZZ_CHECK(simSetText(entry, bytes.data(), static_cast<int>(bytes.size())) == 0);
         if (std::string_view(entry) == "GetTempDir") {
@@ -208,17 +222,17 @@ private:
         const char* entry = kResultEntries[m_in.U8() % kResultEntryCount];
         int value = 0;
         switch (m_in.U8() % 4) {
-        case 0: value = static_cast<std::int8_t>(m_in.U8()); break;
-        case 1: value = m_in.I32(); break;
-        case 2: value = INT_MIN; break;
-        default: value = INT_MAX; break;
+            case 0: value = static_cast<std::int8_t>(m_in.U8()); break;
+            case 1: value = m_in.I32(); break;
+            case 2: value = INT_MIN; break;
+            default: value = INT_MAX; break;
         }
         FUZZ_CHECK(simSetResult(entry, value) == 0);
     }
 
     void Clear() {
         const std::size_t i = m_in.U8();
-        const char* entry = i < kTextEntryCount                      ? kTextEntries[i]
+        const char* entry = i < kTextEntryCount                       ? kTextEntries[i]
                             : i < kTextEntryCount + kResultEntryCount ? kResultEntries[i - kTextEntryCount]
                                                                       : nullptr;
         simClearOverride(entry);
@@ -295,7 +309,7 @@ private:
 
     ByteReader m_in;
     bool m_initialised = false;
-    bool m_tempDirReplaced = false;              // GetTempDir gives other text
+    bool m_tempDirReplaced = false;                // GetTempDir gives other text
     std::optional<std::string> m_fingerprintFile;  // FP.DAT where the library looks
 };
 
@@ -304,9 +318,8 @@ private:
 void PlayReaderScript(std::string_view input) {
     const std::size_t nul = input.find('\0');
     const std::string_view scenario = input.substr(0, nul);
-    const std::string_view script = nul == std::string_view::npos
-                                        ? std::string_view(kDefaultScript, sizeof kDefaultScript)
-                                        : input.substr(nul + 1);
+    const std::string_view script =
+        nul == std::string_view::npos ? std::string_view(kDefaultScript, sizeof kDefaultScript) : input.substr(nul + 1);
     if (simLoadScenario(PlayableScenario(scenario).c_str()) != 0) {
         FUZZ_CHECK(simLoadScenario(kFallbackScenario) == 0);
     }

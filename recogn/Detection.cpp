@@ -16,13 +16,9 @@ constexpr unsigned kPollPauseMs = 500;
 thread_local const IdCardReader* t_detectionReader = nullptr;
 }  // namespace
 
-void IdCardReader::MarkDetectionThread() const {
-    t_detectionReader = this;
-}
+void IdCardReader::MarkDetectionThread() const { t_detectionReader = this; }
 
-bool IdCardReader::OnDetectionThread() const {
-    return t_detectionReader == this;
-}
+bool IdCardReader::OnDetectionThread() const { return t_detectionReader == this; }
 
 int IdCardReader::StartIdCard(IdCardDetectCallback callback, int userData) {
     if (!m_hDll) {

@@ -27,7 +27,8 @@ public:
     void RoundTrip() { os::AnsiRoundTrip(m_bytes, kCapacity); }
 
     std::string_view view() const {
-        return std::string_view(m_bytes, static_cast<const char*>(std::memchr(m_bytes, '\0', sizeof m_bytes)) - m_bytes);
+        return std::string_view(m_bytes,
+                                static_cast<const char*>(std::memchr(m_bytes, '\0', sizeof m_bytes)) - m_bytes);
     }
     operator std::string_view() const { return view(); }
     bool empty() const { return m_bytes[0] == '\0'; }

@@ -17,11 +17,11 @@ enum class CardTypes { All, Type1, Types1And3, Type2, Type3 };
 
 constexpr bool Carries(CardTypes types, int cardType) {
     switch (types) {
-    case CardTypes::All: return true;
-    case CardTypes::Type1: return cardType == 1;
-    case CardTypes::Types1And3: return cardType == 1 || cardType == 3;
-    case CardTypes::Type2: return cardType == 2;
-    case CardTypes::Type3: return cardType == 3;
+        case CardTypes::All: return true;
+        case CardTypes::Type1: return cardType == 1;
+        case CardTypes::Types1And3: return cardType == 1 || cardType == 3;
+        case CardTypes::Type2: return cardType == 2;
+        case CardTypes::Type3: return cardType == 3;
     }
     return false;
 }

@@ -10,8 +10,7 @@
 #include "el/el_api.h"
 #include "reader_log.h"
 
-IdCardReader::IdCardReader()
-    : m_hDll(nullptr), m_bStop(false), m_pfnCallback(nullptr), m_nUserData(0) {}
+IdCardReader::IdCardReader() : m_hDll(nullptr), m_bStop(false), m_pfnCallback(nullptr), m_nUserData(0) {}
 
 IdCardReader::~IdCardReader() = default;
 

@@ -23,7 +23,7 @@ struct LogText {
 inline constexpr LogText kAlreadyInited{"Init", " already inited"};
 inline constexpr LogText kSdkPathTooLong{"Init", " sdk path too long"};
 inline constexpr LogText kLoadLibraryFailed{"Init", " load library  failed "};  // then the SDK's path
-inline constexpr LogText kEntryPointMissing{"Init", " Init failed."};  // after " <member>"
+inline constexpr LogText kEntryPointMissing{"Init", " Init failed."};           // after " <member>"
 inline constexpr LogText kInitCommFailed{"Init", " InitCommExt failed"};
 inline constexpr LogText kInitCommOk{"Init", " InitCommExt success"};
 inline constexpr LogText kDeinitInCallback{"Deinit", " cannot deinit from the detection callback"};

@@ -7,8 +7,7 @@
 #include "log_texts.h"
 #include "el/el_api.h"
 
-inline void ReaderLog(int level, const recogn_log::LogText& line, const char* detail = "",
-                      const char* lead = "") {
+inline void ReaderLog(int level, const recogn_log::LogText& line, const char* detail = "", const char* lead = "") {
     elWriteInfo(level, recogn_log::kFormat, recogn_log::kClass, line.method, lead, line.text, detail);
 }
 

@@ -27,8 +27,8 @@ BitmapFacts BitmapAccess::Inspect(int bitmap) const {
     facts.valid = true;
     facts.width = info.bmWidth;
     facts.height = info.bmHeight;
-    facts.topLeft = (static_cast<unsigned>(GetRValue(c)) << 16) | (static_cast<unsigned>(GetGValue(c)) << 8) |
-                    GetBValue(c);
+    facts.topLeft =
+        (static_cast<unsigned>(GetRValue(c)) << 16) | (static_cast<unsigned>(GetGValue(c)) << 8) | GetBValue(c);
     return facts;
 }
 
@@ -39,7 +39,8 @@ bool BitmapAccess::Free(int bitmap) const {
 #else
 
 BitmapAccess::BitmapAccess(const support::Library& el)
-    : m_info(el.Get<InfoFn>("elBitmapInfo")), m_bits(el.Get<BitsFn>("elBitmapBits")),
+    : m_info(el.Get<InfoFn>("elBitmapInfo")),
+      m_bits(el.Get<BitsFn>("elBitmapBits")),
       m_delete(el.Get<DeleteFn>("elDeleteBitmap")) {}
 
 BitmapFacts BitmapAccess::Inspect(int bitmap) const {
@@ -52,9 +53,7 @@ BitmapFacts BitmapAccess::Inspect(int bitmap) const {
     return facts;
 }
 
-bool BitmapAccess::Free(int bitmap) const {
-    return m_delete && m_delete(bitmap) == 0;
-}
+bool BitmapAccess::Free(int bitmap) const { return m_delete && m_delete(bitmap) == 0; }
 
 #endif
 

@@ -59,8 +59,8 @@ int Checker::CardOfText(int index, int result, const std::vector<char>& buf) {
 void Checker::CheckCopy(int index, int result, const std::vector<char>& buf) {
     ++m_checks;
     if (CardOfText(index, result, buf) == -2) {
-        Fail("index " + std::to_string(index) + ": result " + std::to_string(result) + ", text '" +
-             Shown(buf, result) + "' is no card's value");
+        Fail("index " + std::to_string(index) + ": result " + std::to_string(result) + ", text '" + Shown(buf, result) +
+             "' is no card's value");
     }
 }
 
@@ -138,8 +138,8 @@ void Checker::WholeRecord() {
         const int copied = m_api.GetIdCardData(index, buf.data());
         if (copied != size || size <= 0 || buf[static_cast<std::size_t>(size) - 1] != '\0' ||
             buf[static_cast<std::size_t>(size)] != kUntouched) {
-            Fail("in the callback, index " + std::to_string(index) + ": size " + std::to_string(size) +
-                 " but copy " + std::to_string(copied));
+            Fail("in the callback, index " + std::to_string(index) + ": size " + std::to_string(size) + " but copy " +
+                 std::to_string(copied));
             return;
         }
         fields[static_cast<std::size_t>(index - 1)] = std::string(buf.data(), static_cast<std::size_t>(size) - 1);

@@ -6,11 +6,11 @@
 namespace stress {
 
 struct Settings {
-    int hostThreads = 8;       // threads calling the query exports
-    int iterations = 400;      // rounds of calls per host thread
-    int discernCycles = 10000; // DiscernIdCard / StopIdCardDiscern pairs
-    int initCycles = 1000;     // InitIdCard / DeinitIdCard pairs with detection running
-    int warmUp = 20;           // rounds (or cycles) before the resources are sampled
+    int hostThreads = 8;             // threads calling the query exports
+    int iterations = 400;            // rounds of calls per host thread
+    int discernCycles = 10000;       // DiscernIdCard / StopIdCardDiscern pairs
+    int initCycles = 1000;           // InitIdCard / DeinitIdCard pairs with detection running
+    int warmUp = 20;                 // rounds (or cycles) before the resources are sampled
     long long memorySlackKb = 1024;  // growth of memory allowed for allocator noise
     // Handles allowed to stay: Windows gives a critical section its wait
     // event at its first contention and keeps it until the section is

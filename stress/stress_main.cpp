@@ -52,8 +52,9 @@ int main(int argc, char** argv) {
             return 64;
         }
     }
-    std::printf("[ settings ] %d threads x %d rounds, %d discern/stop cycles, %d init/deinit cycles, warm-up %d, "
-                "slack: memory %lld kB, handles %d\n",
-                s.hostThreads, s.iterations, s.discernCycles, s.initCycles, s.warmUp, s.memorySlackKb, s.handleSlack);
+    std::printf(
+        "[ settings ] %d threads x %d rounds, %d discern/stop cycles, %d init/deinit cycles, warm-up %d, "
+        "slack: memory %lld kB, handles %d\n",
+        s.hostThreads, s.iterations, s.discernCycles, s.initCycles, s.warmUp, s.memorySlackKb, s.handleSlack);
     return RUN_ALL_TESTS();
 }

@@ -46,7 +46,9 @@ std::optional<CardFacts> Calibrate(const support::RecognApi& api, const support:
     BitmapFacts photo = bitmaps.Inspect(bitmap);
     bitmaps.Free(bitmap);
     if (!photo.valid || photo.topLeft != kBackgrounds[index]) {
-        error = "card " + std::to_string(index) + ": photo missing or of another colour (bitmap " + std::to_string(bitmap) + ", " + std::to_string(photo.width) + "x" + std::to_string(photo.height) + ", colour " + std::to_string(photo.topLeft) + ")";
+        error = "card " + std::to_string(index) + ": photo missing or of another colour (bitmap " +
+                std::to_string(bitmap) + ", " + std::to_string(photo.width) + "x" + std::to_string(photo.height) +
+                ", colour " + std::to_string(photo.topLeft) + ")";
         return std::nullopt;
     }
     facts.background = photo.topLeft;

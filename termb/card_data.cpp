@@ -5,16 +5,14 @@
 namespace termb {
 
 std::vector<unsigned char> fingerprintData(const Card& card) {
-    Generator g(hashText("fingerprint", hashText(card.text(TextField::name),
-                                                  hashText(card.text(TextField::idNum)))));
+    Generator g(hashText("fingerprint", hashText(card.text(TextField::name), hashText(card.text(TextField::idNum)))));
     std::vector<unsigned char> data(static_cast<std::size_t>(card.fingerprintSize));
     for (unsigned char& b : data) b = static_cast<unsigned char>(g.next() >> 56);
     return data;
 }
 
 std::string base64(const std::vector<unsigned char>& data) {
-    static constexpr char kDigits[] =
-        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    static constexpr char kDigits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
     std::string out;
     out.reserve((data.size() + 2) / 3 * 4);
     for (std::size_t i = 0; i < data.size(); i += 3) {

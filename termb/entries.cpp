@@ -14,10 +14,9 @@ constexpr std::array<std::string_view, kEntryCount> kNames{{TERMB_ENTRY_POINTS(T
 // The entry points that hand out text (the others take none, or write a
 // path or base64 that simSetText does not replace).
 constexpr Entry kTextEntries[] = {
-    Entry::GetSAMID,     Entry::GetSAMIDEx,      Entry::GetTempDir,     Entry::getName,
-    Entry::getSex,       Entry::getNation,       Entry::getBirthdate,   Entry::getAddress,
-    Entry::getIDNum,     Entry::getIssue,        Entry::getEffectedDate, Entry::getExpiredDate,
-    Entry::getEnName,    Entry::getCnName,       Entry::getPassNum,
+    Entry::GetSAMID,        Entry::GetSAMIDEx,     Entry::GetTempDir, Entry::getName,   Entry::getSex,
+    Entry::getNation,       Entry::getBirthdate,   Entry::getAddress, Entry::getIDNum,  Entry::getIssue,
+    Entry::getEffectedDate, Entry::getExpiredDate, Entry::getEnName,  Entry::getCnName, Entry::getPassNum,
 };
 
 }  // namespace

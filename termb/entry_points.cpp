@@ -129,9 +129,7 @@ int portCall(Entry e, std::optional<int> arg, int (Simulator::*work)(std::option
     });
 }
 
-std::vector<unsigned char> bmpOf(const Card& c) {
-    return c.photo ? photoBmp(*c.photo) : std::vector<unsigned char>();
-}
+std::vector<unsigned char> bmpOf(const Card& c) { return c.photo ? photoBmp(*c.photo) : std::vector<unsigned char>(); }
 std::vector<unsigned char> jpegOf(const Card& c) {
     return c.photo ? photoJpeg(*c.photo) : std::vector<unsigned char>();
 }
@@ -158,9 +156,8 @@ int TERMB_API GetSAMID(char* buf) { return termb::samText(Entry::GetSAMID, {}, b
 int TERMB_API GetSAMIDEx(char* buf, int size) { return termb::samText(Entry::GetSAMIDEx, size, buf, size); }
 
 int TERMB_API GetBmpPhoto(const char* path) {
-    return termb::action(Entry::GetBmpPhoto, {}, [path](Simulator& s) {
-        return path && *path && s.writePhotoTo(path) ? 1 : 0;
-    });
+    return termb::action(Entry::GetBmpPhoto, {},
+                         [path](Simulator& s) { return path && *path && s.writePhotoTo(path) ? 1 : 0; });
 }
 int TERMB_API GetBmpPhotoExt(void) {
     return termb::action(Entry::GetBmpPhotoExt, {}, [](Simulator& s) { return s.writePhoto(); });
@@ -171,9 +168,7 @@ int TERMB_API GetSAMStatus(void) { return termb::samCheck(Entry::GetSAMStatus); 
 int TERMB_API GetCardInfo(void) { return termb::unsupported(Entry::GetCardInfo); }
 
 int TERMB_API SetTempDir(const char* dir) {
-    return termb::action(Entry::SetTempDir, {}, [dir](Simulator& s) {
-        return dir && s.setTempDir(dir) ? 1 : 0;
-    });
+    return termb::action(Entry::SetTempDir, {}, [dir](Simulator& s) { return dir && s.setTempDir(dir) ? 1 : 0; });
 }
 int TERMB_API GetTempDir(char* buf, int size) {
     return termb::textEntry(Entry::GetTempDir, size, buf, size, [&](Simulator& s) {
@@ -190,33 +185,54 @@ int TERMB_API SetPhotoJPGPathName(const char* path) {
     });
 }
 int TERMB_API GetPhotoJPGPathName(char* buf, int size) {
-    return termb::action(Entry::GetPhotoJPGPathName, size, [&](Simulator& s) {
-        return termb::putText(s.jpegPath(), buf, size) ? 1 : 0;
-    });
+    return termb::action(Entry::GetPhotoJPGPathName, size,
+                         [&](Simulator& s) { return termb::putText(s.jpegPath(), buf, size) ? 1 : 0; });
 }
 
 int TERMB_API getName(char* buf, int size) { return termb::fieldText(Entry::getName, TextField::name, buf, size); }
 int TERMB_API getSex(char* buf, int size) { return termb::fieldText(Entry::getSex, TextField::sex, buf, size); }
 int TERMB_API getSexCode(void) { return termb::fieldNumber(Entry::getSexCode, NumberField::sexCode); }
-int TERMB_API getNation(char* buf, int size) { return termb::fieldText(Entry::getNation, TextField::nation, buf, size); }
+int TERMB_API getNation(char* buf, int size) {
+    return termb::fieldText(Entry::getNation, TextField::nation, buf, size);
+}
 int TERMB_API getNationCode(void) { return termb::fieldNumber(Entry::getNationCode, NumberField::nationCode); }
-int TERMB_API getBirthdate(char* buf, int size) { return termb::fieldText(Entry::getBirthdate, TextField::birthdate, buf, size); }
+int TERMB_API getBirthdate(char* buf, int size) {
+    return termb::fieldText(Entry::getBirthdate, TextField::birthdate, buf, size);
+}
 int TERMB_API getBirthYear(void) { return termb::fieldNumber(Entry::getBirthYear, NumberField::birthYear); }
 int TERMB_API getBirthMon(void) { return termb::fieldNumber(Entry::getBirthMon, NumberField::birthMon); }
 int TERMB_API getBirthDay(void) { return termb::fieldNumber(Entry::getBirthDay, NumberField::birthDay); }
-int TERMB_API getAddress(char* buf, int size) { return termb::fieldText(Entry::getAddress, TextField::address, buf, size); }
+int TERMB_API getAddress(char* buf, int size) {
+    return termb::fieldText(Entry::getAddress, TextField::address, buf, size);
+}
 int TERMB_API getIDNum(char* buf, int size) { return termb::fieldText(Entry::getIDNum, TextField::idNum, buf, size); }
 int TERMB_API getIssue(char* buf, int size) { return termb::fieldText(Entry::getIssue, TextField::issue, buf, size); }
-int TERMB_API getEffectedDate(char* buf, int size) { return termb::fieldText(Entry::getEffectedDate, TextField::effectedDate, buf, size); }
-int TERMB_API getExpiredDate(char* buf, int size) { return termb::fieldText(Entry::getExpiredDate, TextField::expiredDate, buf, size); }
-int TERMB_API getEnName(char* buf, int size) { return termb::fieldText(Entry::getEnName, TextField::enName, buf, size); }
-int TERMB_API getCnName(char* buf, int size) { return termb::fieldText(Entry::getCnName, TextField::cnName, buf, size); }
-int TERMB_API getPassNum(char* buf, int size) { return termb::fieldText(Entry::getPassNum, TextField::passNum, buf, size); }
+int TERMB_API getEffectedDate(char* buf, int size) {
+    return termb::fieldText(Entry::getEffectedDate, TextField::effectedDate, buf, size);
+}
+int TERMB_API getExpiredDate(char* buf, int size) {
+    return termb::fieldText(Entry::getExpiredDate, TextField::expiredDate, buf, size);
+}
+int TERMB_API getEnName(char* buf, int size) {
+    return termb::fieldText(Entry::getEnName, TextField::enName, buf, size);
+}
+int TERMB_API getCnName(char* buf, int size) {
+    return termb::fieldText(Entry::getCnName, TextField::cnName, buf, size);
+}
+int TERMB_API getPassNum(char* buf, int size) {
+    return termb::fieldText(Entry::getPassNum, TextField::passNum, buf, size);
+}
 int TERMB_API getVisaTimes(void) { return termb::fieldNumber(Entry::getVisaTimes, NumberField::visaTimes); }
 
-int TERMB_API getBMPPhotoBase64(char* buf, int size) { return termb::base64Out(Entry::getBMPPhotoBase64, buf, size, termb::bmpOf); }
-int TERMB_API getJPGPhotoBase64(char* buf, int size) { return termb::base64Out(Entry::getJPGPhotoBase64, buf, size, termb::jpegOf); }
-int TERMB_API getFPDataBase64(char* buf, int size) { return termb::base64Out(Entry::getFPDataBase64, buf, size, termb::fingerprintData); }
+int TERMB_API getBMPPhotoBase64(char* buf, int size) {
+    return termb::base64Out(Entry::getBMPPhotoBase64, buf, size, termb::bmpOf);
+}
+int TERMB_API getJPGPhotoBase64(char* buf, int size) {
+    return termb::base64Out(Entry::getJPGPhotoBase64, buf, size, termb::jpegOf);
+}
+int TERMB_API getFPDataBase64(char* buf, int size) {
+    return termb::base64Out(Entry::getFPDataBase64, buf, size, termb::fingerprintData);
+}
 
 int TERMB_API DecodeIDBaseMsg(void) { return termb::unsupported(Entry::DecodeIDBaseMsg); }
 int TERMB_API DecodeGCBaseMsg(void) { return termb::unsupported(Entry::DecodeGCBaseMsg); }

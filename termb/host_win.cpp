@@ -25,24 +25,22 @@ std::wstring wide(const std::string& text, UINT codePage) {
 }
 
 std::string narrow(const std::wstring& text, UINT codePage) {
-    int n = WideCharToMultiByte(codePage, 0, text.data(), static_cast<int>(text.size()), nullptr, 0,
-                                nullptr, nullptr);
+    int n = WideCharToMultiByte(codePage, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
     std::string out(static_cast<std::size_t>(n), '\0');
-    WideCharToMultiByte(codePage, 0, text.data(), static_cast<int>(text.size()), out.data(), n,
-                        nullptr, nullptr);
+    WideCharToMultiByte(codePage, 0, text.data(), static_cast<int>(text.size()), out.data(), n, nullptr, nullptr);
     return out;
 }
 
 // The system's text for an error code, in the ANSI code page.
 std::string systemMessage(DWORD code) {
     char* text = nullptr;
-    DWORD n = FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
-                                 FORMAT_MESSAGE_IGNORE_INSERTS,
-                             nullptr, code, 0, reinterpret_cast<LPSTR>(&text), 0, nullptr);
+    DWORD n =
+        FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                       nullptr, code, 0, reinterpret_cast<LPSTR>(&text), 0, nullptr);
     std::string message = n && text ? std::string(text, n) : std::string();
     if (text) LocalFree(text);
-    while (!message.empty() && (message.back() == '\r' || message.back() == '\n' || message.back() == ' ' ||
-                                message.back() == '.')) {
+    while (!message.empty() &&
+           (message.back() == '\r' || message.back() == '\n' || message.back() == ' ' || message.back() == '.')) {
         message.pop_back();
     }
     return (message.empty() ? "error" : message) + " (" + std::to_string(code) + ")";
@@ -80,12 +78,10 @@ bool makeDirs(const std::string& path) {
 }
 
 bool writeFile(const std::string& path, const std::vector<unsigned char>& data) {
-    File f{CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
-                       nullptr)};
+    File f{CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr)};
     if (f.h == INVALID_HANDLE_VALUE) return false;
     DWORD written = 0;
-    return WriteFile(f.h, data.data(), static_cast<DWORD>(data.size()), &written, nullptr) &&
-           written == data.size();
+    return WriteFile(f.h, data.data(), static_cast<DWORD>(data.size()), &written, nullptr) && written == data.size();
 }
 
 std::optional<std::string> readFile(const std::string& path, std::string* why) {
@@ -98,13 +94,12 @@ std::optional<std::string> readFile(const std::string& path, std::string* why) {
         DWORD code = GetLastError();
         // A name too long or malformed for a file names none.
         bool none = code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND ||
-                    code == ERROR_FILENAME_EXCED_RANGE || code == ERROR_INVALID_NAME ||
-                    code == ERROR_BAD_PATHNAME;
+                    code == ERROR_FILENAME_EXCED_RANGE || code == ERROR_INVALID_NAME || code == ERROR_BAD_PATHNAME;
         return fail(none ? "does not exist" : "cannot be read: " + systemMessage(code));
     }
     if (attr & FILE_ATTRIBUTE_DIRECTORY) return fail("is a folder, not a file");
-    File f{CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                       FILE_ATTRIBUTE_NORMAL, nullptr)};
+    File f{CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                       nullptr)};
     if (f.h == INVALID_HANDLE_VALUE) return fail("cannot be read: " + systemMessage(GetLastError()));
     std::string text;
     char chunk[4096];
@@ -129,9 +124,7 @@ void reportProblem(const std::string& text) {
     std::fprintf(stderr, "termb simulator: %s\n", text.c_str());
 }
 
-std::string textFromUtf8(const std::string& utf8) {
-    return narrow(wide(utf8, CP_UTF8), kTextCodePage);
-}
+std::string textFromUtf8(const std::string& utf8) { return narrow(wide(utf8, CP_UTF8), kTextCodePage); }
 
 std::string pathFromUtf8(const std::string& utf8) { return narrow(wide(utf8, CP_UTF8), CP_ACP); }
 

@@ -14,8 +14,7 @@ struct Rgb {
 };
 
 Rgb rgb(std::uint32_t c) {
-    return {static_cast<unsigned char>(c >> 16), static_cast<unsigned char>(c >> 8),
-            static_cast<unsigned char>(c)};
+    return {static_cast<unsigned char>(c >> 16), static_cast<unsigned char>(c >> 8), static_cast<unsigned char>(c)};
 }
 
 struct Ellipse {
@@ -35,9 +34,8 @@ struct Drawing {
     Rgb background, skin, hair, cloth, eye, mouth;
 
     Rgb at(int x, int y) const {
-        static const Ellipse shoulders{51, 140, 52, 36}, hairline{51, 44, 30, 27},
-            face{51, 60, 25, 31}, leftEye{41, 57, 3, 3}, rightEye{61, 57, 3, 3},
-            lips{51, 77, 8, 2.5};
+        static const Ellipse shoulders{51, 140, 52, 36}, hairline{51, 44, 30, 27}, face{51, 60, 25, 31},
+            leftEye{41, 57, 3, 3}, rightEye{61, 57, 3, 3}, lips{51, 77, 8, 2.5};
         Rgb p = background;
         if (shoulders.contains(x, y)) p = cloth;
         if (x >= 43 && x <= 59 && y >= 80 && y <= 108) p = skin;  // neck
@@ -52,8 +50,7 @@ struct Drawing {
 Drawing drawingFor(const Photo& photo) {
     Generator g(photo.seed);
     auto pick = [&](const auto& palette) { return rgb(palette[g.next() % palette.size()]); };
-    return Drawing{rgb(photo.background), pick(kSkin), pick(kHair), pick(kCloth), rgb(0x202020),
-                   rgb(0xA03030)};
+    return Drawing{rgb(photo.background), pick(kSkin), pick(kHair), pick(kCloth), rgb(0x202020), rgb(0xA03030)};
 }
 
 void putLe(std::vector<unsigned char>& out, std::uint32_t v, int bytes) {

@@ -21,9 +21,7 @@ struct Invalid : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-[[noreturn]] void fail(const std::string& where, const std::string& what) {
-    throw Invalid(where + ": " + what);
-}
+[[noreturn]] void fail(const std::string& where, const std::string& what) { throw Invalid(where + ": " + what); }
 
 int asInt(const json& v, const std::string& where, int min = std::numeric_limits<int>::min(),
           int max = std::numeric_limits<int>::max()) {
@@ -78,9 +76,12 @@ std::optional<Photo> parsePhoto(const json& v, const Card& card, const std::stri
     Photo photo = derivedPhoto(card);
     for (const auto& [key, value] : asObject(v, where).items()) {
         std::string at = where + "." + key;
-        if (key == "background") photo.background = asColour(value, at);
-        else if (key == "seed") photo.seed = static_cast<std::uint32_t>(asInt(value, at));
-        else if (!isComment(key)) fail(at, "unknown field");
+        if (key == "background")
+            photo.background = asColour(value, at);
+        else if (key == "seed")
+            photo.seed = static_cast<std::uint32_t>(asInt(value, at));
+        else if (!isComment(key))
+            fail(at, "unknown field");
     }
     return photo;
 }
@@ -143,9 +144,12 @@ ReaderPlan parseReader(const json& v, std::size_t cards) {
                 Step parsed;
                 bool timed = false;
                 for (const auto& [k, field] : s.items()) {
-                    if (k == "card") parsed.card = parseCardIndex(field, cards, step + ".card");
-                    else if (k == "ms") parsed.ms = asInt(field, step + ".ms", 0), timed = true;
-                    else if (!isComment(k)) fail(step + "." + k, "unknown field");
+                    if (k == "card")
+                        parsed.card = parseCardIndex(field, cards, step + ".card");
+                    else if (k == "ms")
+                        parsed.ms = asInt(field, step + ".ms", 0), timed = true;
+                    else if (!isComment(k))
+                        fail(step + "." + k, "unknown field");
                 }
                 if (!timed) fail(step, "a step needs its ms");
                 plan.steps.push_back(parsed);

@@ -17,14 +17,25 @@
 namespace termb {
 
 enum class TextField {
-    name, sex, nation, birthdate, address, idNum, issue, effectedDate, expiredDate,
-    enName, cnName, passNum, count
+    name,
+    sex,
+    nation,
+    birthdate,
+    address,
+    idNum,
+    issue,
+    effectedDate,
+    expiredDate,
+    enName,
+    cnName,
+    passNum,
+    count
 };
 enum class NumberField { sexCode, nationCode, birthYear, birthMon, birthDay, visaTimes, count };
 
 inline constexpr std::array<const char*, static_cast<std::size_t>(TextField::count)> kTextKeys{
-    "name", "sex", "nation", "birthdate", "address", "idNum", "issue", "effectedDate",
-    "expiredDate", "enName", "cnName", "passNum"};
+    "name",  "sex",          "nation",      "birthdate", "address", "idNum",
+    "issue", "effectedDate", "expiredDate", "enName",    "cnName",  "passNum"};
 inline constexpr std::array<const char*, static_cast<std::size_t>(NumberField::count)> kNumberKeys{
     "sexCode", "nationCode", "birthYear", "birthMon", "birthDay", "visaTimes"};
 

@@ -30,8 +30,7 @@ std::string withSeparator(std::string dir) {
 }
 
 std::string ownTempDir() {
-    return host::systemTempDir() + "termb-sim-" + std::to_string(host::processId()) +
-           host::kSeparator;
+    return host::systemTempDir() + "termb-sim-" + std::to_string(host::processId()) + host::kSeparator;
 }
 
 }  // namespace
@@ -63,8 +62,7 @@ void Simulator::loadAtStart() {
     if (!text) {
         // A missing termb-sim.json is no error: the built-in scenario is meant.
         if (envPath.empty() && why == "does not exist") return;
-        refuse(envPath.empty() ? path + " " + why
-                               : std::string(kScenarioEnv) + " names " + path + ", which " + why);
+        refuse(envPath.empty() ? path + " " + why : std::string(kScenarioEnv) + " names " + path + ", which " + why);
         return;
     }
     std::string error;
@@ -101,8 +99,7 @@ void Simulator::reset() {
     m_authenticated.reset();
     m_portOpen = 0;
     m_cardRead.reset();
-    m_tempDir = m_scenario.tempDir.empty() ? ownTempDir()
-                                           : withSeparator(host::pathFromUtf8(m_scenario.tempDir));
+    m_tempDir = m_scenario.tempDir.empty() ? ownTempDir() : withSeparator(host::pathFromUtf8(m_scenario.tempDir));
     m_jpegPath.clear();
 }
 
@@ -176,9 +173,7 @@ bool Simulator::setDelay(std::string_view entry, int ms) {
 
 std::int64_t Simulator::elapsedMs() const {
     if (m_frozenMs) return *m_frozenMs;
-    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
-                                                                 m_start)
-        .count();
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - m_start).count();
 }
 
 std::optional<int> Simulator::cardOnReader(PlacementId& id) const {

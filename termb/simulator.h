@@ -55,7 +55,7 @@ public:
     int authenticate();
     int read();
     const Card* cardRead() const;
-    int writePhoto();                          // zp.bmp, and the JPEG when asked for
+    int writePhoto();  // zp.bmp, and the JPEG when asked for
     bool writePhotoTo(const std::string& path);
     const std::string& samId() const { return m_scenario.samId; }
     const std::string& tempDir() const { return m_tempDir; }
@@ -72,9 +72,7 @@ private:
     struct PlacementId {
         std::uint64_t generation;
         std::int64_t placement;
-        bool operator==(const PlacementId& o) const {
-            return generation == o.generation && placement == o.placement;
-        }
+        bool operator==(const PlacementId& o) const { return generation == o.generation && placement == o.placement; }
     };
     std::optional<int> cardOnReader(PlacementId& id) const;
     void removeOutputs() const;
@@ -88,9 +86,9 @@ private:
     CallLog m_log;
 
     std::chrono::steady_clock::time_point m_start;
-    std::optional<std::int64_t> m_frozenMs;        // simSetClock
-    std::optional<std::optional<int>> m_placed;    // simPlaceCard: overrides the timeline
-    std::uint64_t m_generation = 0;                // new with each reset and simPlaceCard
+    std::optional<std::int64_t> m_frozenMs;      // simSetClock
+    std::optional<std::optional<int>> m_placed;  // simPlaceCard: overrides the timeline
+    std::uint64_t m_generation = 0;              // new with each reset and simPlaceCard
     std::optional<PlacementId> m_authenticated;
 
     int m_portOpen = 0;

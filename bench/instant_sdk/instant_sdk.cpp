@@ -48,29 +48,29 @@ constexpr std::string_view kIssue = "样板市公安局示例分局";
 
 constexpr Answer AnswerOf(Entry e) {
     switch (e) {
-    case Entry::InitComm:
-    case Entry::InitCommExt:
-    case Entry::CloseComm:
-    case Entry::Authenticate:
-    case Entry::Read_Content:
-    case Entry::GetBmpPhotoExt:
-    case Entry::getCardType: return {1, ""};
-    case Entry::GetSAMID: return {1, "05.01-20261223-0000001-1234567890"};
-    case Entry::getName: return {1, kName};
-    case Entry::getSex: return {1, kSex};
-    case Entry::getSexCode: return {1, ""};
-    case Entry::getNation: return {1, kNation};
-    case Entry::getNationCode: return {1, ""};
-    case Entry::getBirthdate: return {1, "19900307"};
-    case Entry::getBirthYear: return {1990, ""};
-    case Entry::getBirthMon: return {3, ""};
-    case Entry::getBirthDay: return {7, ""};
-    case Entry::getAddress: return {1, kAddress};
-    case Entry::getIDNum: return {1, "110105199003070025"};
-    case Entry::getIssue: return {1, kIssue};
-    case Entry::getEffectedDate: return {1, "20200101"};
-    case Entry::getExpiredDate: return {1, "20400101"};
-    default: return {0, ""};  // what the bench never asks for
+        case Entry::InitComm:
+        case Entry::InitCommExt:
+        case Entry::CloseComm:
+        case Entry::Authenticate:
+        case Entry::Read_Content:
+        case Entry::GetBmpPhotoExt:
+        case Entry::getCardType: return {1, ""};
+        case Entry::GetSAMID: return {1, "05.01-20261223-0000001-1234567890"};
+        case Entry::getName: return {1, kName};
+        case Entry::getSex: return {1, kSex};
+        case Entry::getSexCode: return {1, ""};
+        case Entry::getNation: return {1, kNation};
+        case Entry::getNationCode: return {1, ""};
+        case Entry::getBirthdate: return {1, "19900307"};
+        case Entry::getBirthYear: return {1990, ""};
+        case Entry::getBirthMon: return {3, ""};
+        case Entry::getBirthDay: return {7, ""};
+        case Entry::getAddress: return {1, kAddress};
+        case Entry::getIDNum: return {1, "110105199003070025"};
+        case Entry::getIssue: return {1, kIssue};
+        case Entry::getEffectedDate: return {1, "20200101"};
+        case Entry::getExpiredDate: return {1, "20400101"};
+        default: return {0, ""};  // what the bench never asks for
     }
 }
 

@@ -22,8 +22,7 @@ static void print_field(const char* label, int index) {
 /* Only table B (the permanent-residence card) has its two constants. */
 static int is_table_b(void) {
     char unknown[16], kind[16];
-    return get_field(RECOGN_B_UNKNOWN, unknown, sizeof unknown) &&
-           strcmp(unknown, RECOGN_B_UNKNOWN_TEXT) == 0 &&
+    return get_field(RECOGN_B_UNKNOWN, unknown, sizeof unknown) && strcmp(unknown, RECOGN_B_UNKNOWN_TEXT) == 0 &&
            get_field(RECOGN_B_CARD_KIND, kind, sizeof kind) && strcmp(kind, RECOGN_B_CARD_KIND_GBK) == 0;
 }
 

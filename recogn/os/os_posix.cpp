@@ -20,17 +20,11 @@ namespace os {
 const char* const kSdkFileName = "libtermb.so";
 const char kSeparator = '/';
 
-ModuleHandle LoadLibraryAt(const char* path) {
-    return dlopen(path, RTLD_NOW | RTLD_LOCAL);
-}
+ModuleHandle LoadLibraryAt(const char* path) { return dlopen(path, RTLD_NOW | RTLD_LOCAL); }
 
-void* FindSymbol(ModuleHandle lib, const char* name) {
-    return dlsym(lib, name);
-}
+void* FindSymbol(ModuleHandle lib, const char* name) { return dlsym(lib, name); }
 
-void UnloadLibrary(ModuleHandle lib) {
-    dlclose(lib);
-}
+void UnloadLibrary(ModuleHandle lib) { dlclose(lib); }
 
 struct RecursiveLock::Impl {
     std::recursive_mutex mutex;
@@ -38,12 +32,8 @@ struct RecursiveLock::Impl {
 
 RecursiveLock::RecursiveLock() : m_impl(std::make_unique<Impl>()) {}
 RecursiveLock::~RecursiveLock() = default;
-void RecursiveLock::lock() {
-    m_impl->mutex.lock();
-}
-void RecursiveLock::unlock() {
-    m_impl->mutex.unlock();
-}
+void RecursiveLock::lock() { m_impl->mutex.lock(); }
+void RecursiveLock::unlock() { m_impl->mutex.unlock(); }
 
 struct Thread::Impl {
     pthread_t thread{};
@@ -129,9 +119,7 @@ void Thread::Join() {
     m_impl->started = false;
 }
 
-Thread::operator bool() const {
-    return m_impl->started;
-}
+Thread::operator bool() const { return m_impl->started; }
 
 struct StopSignal::Impl {
     std::mutex mutex;
@@ -171,13 +159,13 @@ FileTime FileClockNow() {
 #else
     const clockid_t clock = CLOCK_REALTIME;
 #endif
-    struct timespec now{};
+    struct timespec now {};
     clock_gettime(clock, &now);
     return static_cast<FileTime>(now.tv_sec) * kFileTicksPerSecond + now.tv_nsec;
 }
 
 bool PathExists(const char* path, FileTime* lastWrite) {
-    struct stat st{};
+    struct stat st {};
     if (stat(path, &st) != 0) return false;
     if (lastWrite) {
         *lastWrite = static_cast<FileTime>(st.st_mtim.tv_sec) * kFileTicksPerSecond + st.st_mtim.tv_nsec;
@@ -191,7 +179,7 @@ std::FILE* OpenFileForRead(const char* path) {
     // devices, which never end.
     int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return nullptr;
-    struct stat st{};
+    struct stat st {};
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         close(fd);
         return nullptr;
@@ -203,7 +191,7 @@ std::FILE* OpenFileForRead(const char* path) {
 }
 
 long long FileSize(std::FILE* file) {
-    struct stat st{};
+    struct stat st {};
     if (fstat(fileno(file), &st) != 0) return -1;
     return static_cast<long long>(st.st_size);
 }

@@ -11,34 +11,22 @@ namespace os {
 const char* const kSdkFileName = "termb.dll";
 const char kSeparator = '\\';
 
-ModuleHandle LoadLibraryAt(const char* path) {
-    return LoadLibraryExA(path, nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
-}
+ModuleHandle LoadLibraryAt(const char* path) { return LoadLibraryExA(path, nullptr, LOAD_WITH_ALTERED_SEARCH_PATH); }
 
 void* FindSymbol(ModuleHandle lib, const char* name) {
     return reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(lib), name));
 }
 
-void UnloadLibrary(ModuleHandle lib) {
-    FreeLibrary(static_cast<HMODULE>(lib));
-}
+void UnloadLibrary(ModuleHandle lib) { FreeLibrary(static_cast<HMODULE>(lib)); }
 
 struct RecursiveLock::Impl {
     CRITICAL_SECTION cs;
 };
 
-RecursiveLock::RecursiveLock() : m_impl(std::make_unique<Impl>()) {
-    InitializeCriticalSection(&m_impl->cs);
-}
-RecursiveLock::~RecursiveLock() {
-    DeleteCriticalSection(&m_impl->cs);
-}
-void RecursiveLock::lock() {
-    EnterCriticalSection(&m_impl->cs);
-}
-void RecursiveLock::unlock() {
-    LeaveCriticalSection(&m_impl->cs);
-}
+RecursiveLock::RecursiveLock() : m_impl(std::make_unique<Impl>()) { InitializeCriticalSection(&m_impl->cs); }
+RecursiveLock::~RecursiveLock() { DeleteCriticalSection(&m_impl->cs); }
+void RecursiveLock::lock() { EnterCriticalSection(&m_impl->cs); }
+void RecursiveLock::unlock() { LeaveCriticalSection(&m_impl->cs); }
 
 struct Thread::Impl {
     HANDLE handle = nullptr;
@@ -68,8 +56,7 @@ DWORD WINAPI ThreadEntry(LPVOID p) {
 // A new reference to the library that holds this code.
 HMODULE ReferenceToSelf() {
     HMODULE self = nullptr;
-    GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS,
-                       reinterpret_cast<LPCSTR>(&ThreadEntry), &self);
+    GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS, reinterpret_cast<LPCSTR>(&ThreadEntry), &self);
     return self;
 }
 }  // namespace
@@ -101,9 +88,7 @@ void Thread::Join() {
     m_impl->handle = nullptr;
 }
 
-Thread::operator bool() const {
-    return m_impl->handle != nullptr;
-}
+Thread::operator bool() const { return m_impl->handle != nullptr; }
 
 // On the system's slim lock and condition variable rather than the C++
 // library's: mingw's std::condition_variable goes through winpthreads, whose
@@ -180,9 +165,7 @@ bool PathExists(const char* path, FileTime* lastWrite) {
     return true;
 }
 
-std::FILE* OpenFileForRead(const char* path) {
-    return std::fopen(path, "rb");
-}
+std::FILE* OpenFileForRead(const char* path) { return std::fopen(path, "rb"); }
 
 long long FileSize(std::FILE* file) {
     // ftell's long has 32 bits here: a file of 4 GiB and more would come
@@ -208,8 +191,8 @@ void AnsiRoundTrip(char* text, std::size_t capacity) {
         wide = heap.data();
     }
     int n = MultiByteToWideChar(CP_THREAD_ACP, 0, text, static_cast<int>(length), wide, static_cast<int>(length));
-    int m = n > 0 ? WideCharToMultiByte(CP_THREAD_ACP, 0, wide, n, text, static_cast<int>(capacity), nullptr, nullptr)
-                  : 0;
+    int m =
+        n > 0 ? WideCharToMultiByte(CP_THREAD_ACP, 0, wide, n, text, static_cast<int>(capacity), nullptr, nullptr) : 0;
     text[m > 0 ? m : 0] = '\0';
 }
 

@@ -40,47 +40,47 @@ typedef TermbPathCall* TermbPathFn;
 /* X(name, member, kind): the entry point's exported name, the reader's
  * member that holds it, and its kind of call (Termb<kind>Call/Fn). In the
  * order the reader binds them; one entry a line. */
-#define TERMB_ENTRY_POINTS(X)                                \
-    X(InitComm, m_pFunInitComm, IntArg)                      \
-    X(InitCommExt, m_pFunInitCommExt, Int)                   \
-    X(CloseComm, m_pFunCloseComm, Int)                       \
-    X(Authenticate, m_pFunAuthenticate, Int)                 \
-    X(Read_Content, m_pFunRead_Content, IntArg)              \
-    X(ReadContent, m_pFunReadContent, Int)                   \
-    X(GetSAMID, m_pFunGetSAMID, Buf)                         \
-    X(GetSAMIDEx, m_pFunGetSAMIDEx, Text)                    \
-    X(GetBmpPhoto, m_pFunGetBmpPhoto, Path)                  \
-    X(GetBmpPhotoExt, m_pFunGetBmpPhotoExt, Int)             \
-    X(Reset_SAM, m_pFunReset_SAM, Int)                       \
-    X(GetSAMStatus, m_pFunGetSAMStatus, Int)                 \
-    X(GetCardInfo, m_pFunGetCardInfo, Int)                   \
-    X(SetTempDir, m_pFunSetTempDir, Path)                    \
-    X(GetTempDir, m_pFunGetTempDir, Text)                    \
-    X(SetPhotoJPGPathName, m_pFunSetPhotoJPGPathName, Path)  \
-    X(GetPhotoJPGPathName, m_pFunGetPhotoJPGPathName, Text)  \
-    X(getName, m_pFunGetName, Text)                          \
-    X(getSex, m_pFunGetSex, Text)                            \
-    X(getSexCode, m_pFunGetSexCode, Int)                     \
-    X(getNation, m_pFunGetNation, Text)                      \
-    X(getNationCode, m_pFunGetNationCode, Int)               \
-    X(getBirthdate, m_pFunGetBirthdate, Text)                \
-    X(getBirthYear, m_pFunGetBirthYear, Int)                 \
-    X(getBirthMon, m_pFunGetBirthMon, Int)                   \
-    X(getBirthDay, m_pFunGetBirthDay, Int)                   \
-    X(getAddress, m_pFunGetAddress, Text)                    \
-    X(getIDNum, m_pFunGetIDNum, Text)                        \
-    X(getIssue, m_pFunGetIssue, Text)                        \
-    X(getEffectedDate, m_pFunGetEffectedDate, Text)          \
-    X(getExpiredDate, m_pFunGetExpiredDate, Text)            \
-    X(getEnName, m_pFunGetEnName, Text)                      \
-    X(getCnName, m_pFunGetCnName, Text)                      \
-    X(getPassNum, m_pFunGetPassNum, Text)                    \
-    X(getVisaTimes, m_pFunGetVisaTimes, Int)                 \
-    X(getBMPPhotoBase64, m_pFunGetBMPPhotoBase64, Text)      \
-    X(getJPGPhotoBase64, m_pFunGetJPGPhotoBase64, Text)      \
-    X(getFPDataBase64, m_pFunGetFPDataBase64, Text)          \
-    X(DecodeIDBaseMsg, m_pFunDecodeIDBaseMsg, Int)           \
-    X(DecodeGCBaseMsg, m_pFunDecodeGCBaseMsg, Int)           \
+#define TERMB_ENTRY_POINTS(X)                               \
+    X(InitComm, m_pFunInitComm, IntArg)                     \
+    X(InitCommExt, m_pFunInitCommExt, Int)                  \
+    X(CloseComm, m_pFunCloseComm, Int)                      \
+    X(Authenticate, m_pFunAuthenticate, Int)                \
+    X(Read_Content, m_pFunRead_Content, IntArg)             \
+    X(ReadContent, m_pFunReadContent, Int)                  \
+    X(GetSAMID, m_pFunGetSAMID, Buf)                        \
+    X(GetSAMIDEx, m_pFunGetSAMIDEx, Text)                   \
+    X(GetBmpPhoto, m_pFunGetBmpPhoto, Path)                 \
+    X(GetBmpPhotoExt, m_pFunGetBmpPhotoExt, Int)            \
+    X(Reset_SAM, m_pFunReset_SAM, Int)                      \
+    X(GetSAMStatus, m_pFunGetSAMStatus, Int)                \
+    X(GetCardInfo, m_pFunGetCardInfo, Int)                  \
+    X(SetTempDir, m_pFunSetTempDir, Path)                   \
+    X(GetTempDir, m_pFunGetTempDir, Text)                   \
+    X(SetPhotoJPGPathName, m_pFunSetPhotoJPGPathName, Path) \
+    X(GetPhotoJPGPathName, m_pFunGetPhotoJPGPathName, Text) \
+    X(getName, m_pFunGetName, Text)                         \
+    X(getSex, m_pFunGetSex, Text)                           \
+    X(getSexCode, m_pFunGetSexCode, Int)                    \
+    X(getNation, m_pFunGetNation, Text)                     \
+    X(getNationCode, m_pFunGetNationCode, Int)              \
+    X(getBirthdate, m_pFunGetBirthdate, Text)               \
+    X(getBirthYear, m_pFunGetBirthYear, Int)                \
+    X(getBirthMon, m_pFunGetBirthMon, Int)                  \
+    X(getBirthDay, m_pFunGetBirthDay, Int)                  \
+    X(getAddress, m_pFunGetAddress, Text)                   \
+    X(getIDNum, m_pFunGetIDNum, Text)                       \
+    X(getIssue, m_pFunGetIssue, Text)                       \
+    X(getEffectedDate, m_pFunGetEffectedDate, Text)         \
+    X(getExpiredDate, m_pFunGetExpiredDate, Text)           \
+    X(getEnName, m_pFunGetEnName, Text)                     \
+    X(getCnName, m_pFunGetCnName, Text)                     \
+    X(getPassNum, m_pFunGetPassNum, Text)                   \
+    X(getVisaTimes, m_pFunGetVisaTimes, Int)                \
+    X(getBMPPhotoBase64, m_pFunGetBMPPhotoBase64, Text)     \
+    X(getJPGPhotoBase64, m_pFunGetJPGPhotoBase64, Text)     \
+    X(getFPDataBase64, m_pFunGetFPDataBase64, Text)         \
+    X(DecodeIDBaseMsg, m_pFunDecodeIDBaseMsg, Int)          \
+    X(DecodeGCBaseMsg, m_pFunDecodeGCBaseMsg, Int)          \
     X(getCardType, m_pFunGetCardType, Int)
 
 /* How many there are: the vendor's SDK has 41. Changed together with the

@@ -11,9 +11,7 @@
 
 namespace {
 
-int handleOf(void* bitmap) {
-    return static_cast<int>(reinterpret_cast<std::intptr_t>(bitmap));
-}
+int handleOf(void* bitmap) { return static_cast<int>(reinterpret_cast<std::intptr_t>(bitmap)); }
 
 TEST(BitmapHandlesTest, RowsArePaddedBgrTopRowFirst) {
     support::TempDir dir;

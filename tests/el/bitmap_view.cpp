@@ -34,15 +34,13 @@ std::optional<BitmapView> viewBitmap(void* bitmap) {
         return std::nullopt;
     }
     for (std::uint32_t p : bgrx) {
-        view.pixels.push_back({static_cast<unsigned char>(p >> 16), static_cast<unsigned char>(p >> 8),
-                               static_cast<unsigned char>(p)});
+        view.pixels.push_back(
+            {static_cast<unsigned char>(p >> 16), static_cast<unsigned char>(p >> 8), static_cast<unsigned char>(p)});
     }
     return view;
 }
 
-bool deleteBitmap(void* bitmap) {
-    return DeleteObject(static_cast<HBITMAP>(bitmap)) != 0;
-}
+bool deleteBitmap(void* bitmap) { return DeleteObject(static_cast<HBITMAP>(bitmap)) != 0; }
 
 #else
 

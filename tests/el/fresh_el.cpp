@@ -18,9 +18,7 @@ namespace fs = std::filesystem;
 
 #ifdef _WIN32
 namespace {
-std::wstring Widen(const std::string& utf8) {
-    return fs::u8path(utf8).wstring();
-}
+std::wstring Widen(const std::string& utf8) { return fs::u8path(utf8).wstring(); }
 }  // namespace
 #endif
 

@@ -10,12 +10,10 @@
 #include <unistd.h>
 #endif
 
-
 std::vector<LogEntry> parseLog(const std::string& content) {
     // Only the short prefix goes through the regex: std::regex recurses per
     // character and would overflow the stack on long texts.
-    static const std::regex prefix(
-        R"((\d{4}-\d{2}-\d{2}) (\d{2}:\d{2}:\d{2}\.\d{3}) ([A-Z]+|LEVEL-?\d+) (\d+) )");
+    static const std::regex prefix(R"((\d{4}-\d{2}-\d{2}) (\d{2}:\d{2}:\d{2}\.\d{3}) ([A-Z]+|LEVEL-?\d+) (\d+) )");
     std::vector<LogEntry> entries;
     EXPECT_TRUE(content.empty() || content.back() == '\n') << "last entry lacks its newline";
     std::size_t start = 0;

@@ -87,9 +87,8 @@ TEST_F(LogTest, LineHasLocalTimeLevelThreadAndText) {
     EXPECT_EQ(entries[0].text, "(IdCardReader::Init) InitCommExt success");
 
     std::tm stamp{};
-    ASSERT_EQ(std::sscanf((entries[0].date + " " + entries[0].time).c_str(), "%d-%d-%d %d:%d:%d",
-                          &stamp.tm_year, &stamp.tm_mon, &stamp.tm_mday, &stamp.tm_hour,
-                          &stamp.tm_min, &stamp.tm_sec),
+    ASSERT_EQ(std::sscanf((entries[0].date + " " + entries[0].time).c_str(), "%d-%d-%d %d:%d:%d", &stamp.tm_year,
+                          &stamp.tm_mon, &stamp.tm_mday, &stamp.tm_hour, &stamp.tm_min, &stamp.tm_sec),
               6);
     stamp.tm_year -= 1900;
     stamp.tm_mon -= 1;
@@ -133,9 +132,8 @@ TEST_F(LogTest, PrintfConversionsAreExpanded) {
 
 TEST_F(LogTest, EachLevelHasItsWord) {
     const std::string path = logTo("levels.log");
-    const std::vector<std::pair<int, std::string>> cases = {
-        {EL_FATAL, "FATAL"}, {EL_ERROR, "ERROR"}, {EL_WARN, "WARN"},
-        {EL_INFO, "INFO"},   {0, "LEVEL0"},       {-3, "LEVEL-3"}};
+    const std::vector<std::pair<int, std::string>> cases = {{EL_FATAL, "FATAL"}, {EL_ERROR, "ERROR"}, {EL_WARN, "WARN"},
+                                                            {EL_INFO, "INFO"},   {0, "LEVEL0"},       {-3, "LEVEL-3"}};
     for (const auto& c : cases) {
         el->write(c.first, "level %d", c.first);
     }
@@ -239,7 +237,11 @@ TEST_F(LogTest, PlaceAndFallbacks) {
         t.home.Set(std::nullopt);
     };
     const std::vector<Case> cases = {
-        {"default place", [&](LogTest& t) { userAt(t, t.dir.File("state")); return std::nullopt; },
+        {"default place",
+         [&](LogTest& t) {
+             userAt(t, t.dir.File("state"));
+             return std::nullopt;
+         },
          Goes::Default, false},
         {"default place unusable",
          [&](LogTest& t) {
@@ -248,15 +250,29 @@ TEST_F(LogTest, PlaceAndFallbacks) {
              return std::nullopt;
          },
          Goes::User, true},
-        {"chosen file", [&](LogTest& t) { userAt(t, t.dir.File("state")); return t.dir.AnsiFile("chosen.log"); },
+        {"chosen file",
+         [&](LogTest& t) {
+             userAt(t, t.dir.File("state"));
+             return t.dir.AnsiFile("chosen.log");
+         },
          Goes::Chosen, false},
         {"missing folder",
-         [&](LogTest& t) { userAt(t, t.dir.File("state")); return t.dir.AnsiFile("no") + support::Stage::Sep() + "el.log"; },
+         [&](LogTest& t) {
+             userAt(t, t.dir.File("state"));
+             return t.dir.AnsiFile("no") + support::Stage::Sep() + "el.log";
+         },
          Goes::User, true},
-        {"a folder", [&](LogTest& t) { userAt(t, t.dir.File("state")); return support::ToAnsi(t.dir.path()); },
+        {"a folder",
+         [&](LogTest& t) {
+             userAt(t, t.dir.File("state"));
+             return support::ToAnsi(t.dir.path());
+         },
          Goes::User, true},
         {"a device",
-         [&](LogTest& t) { userAt(t, t.dir.File("state")); return std::string(support::kWindows ? "NUL" : "/dev/null"); },
+         [&](LogTest& t) {
+             userAt(t, t.dir.File("state"));
+             return std::string(support::kWindows ? "NUL" : "/dev/null");
+         },
          Goes::User, true},
 #ifndef _WIN32
         {"a pipe nobody opened",
@@ -299,7 +315,11 @@ TEST_F(LogTest, PlaceAndFallbacks) {
              return t.dir.AnsiFile("no") + support::Stage::Sep() + "el.log";
          },
          Goes::StandardError, true},
-        {"standard error chosen", [&](LogTest& t) { userAt(t, t.dir.File("state")); return std::string("-"); },
+        {"standard error chosen",
+         [&](LogTest& t) {
+             userAt(t, t.dir.File("state"));
+             return std::string("-");
+         },
          Goes::StandardError, false},
     };
     for (const auto& c : cases) {
@@ -316,8 +336,8 @@ TEST_F(LogTest, PlaceAndFallbacks) {
         const std::string reported = call.get();
         const std::string stderrText = capture.finish();
         const std::string defaultPlace = support::ToAnsi(el->dir()) + support::Stage::Sep() + "el.log";
-        const std::string userPlace = support::ToAnsi(dir.File("state")) + support::Stage::Sep() + "recogn" +
-                                      support::Stage::Sep() + "el.log";
+        const std::string userPlace =
+            support::ToAnsi(dir.File("state")) + support::Stage::Sep() + "recogn" + support::Stage::Sep() + "el.log";
         std::string expected;
         switch (c.goes) {
             case Goes::Chosen: expected = *chosen; break;
@@ -380,8 +400,7 @@ TEST_F(LogTest, StalledStandardErrorDoesNotBlockTheFallback) {
     // Filled to the brim, then blocking again, as a standard error is.
     fcntl(fds[1], F_SETFL, O_NONBLOCK);
     const std::string block(4096, 'x');
-    while (::write(fds[1], block.data(), block.size()) > 0) {
-    }
+    while (::write(fds[1], block.data(), block.size()) > 0) {}
     fcntl(fds[1], F_SETFL, 0);
     const int saved = dup(STDERR_FILENO);
     dup2(fds[1], STDERR_FILENO);
@@ -409,7 +428,8 @@ TEST_F(LogTest, AfterAFullDiskTheNextLineStartsOnItsOwnLine) {
     const std::string path = logTo("full.log");
     el->write(EL_INFO, "before");
     const auto size = fs::file_size(path);
-    struct sigaction ignore {}, old {};
+    struct sigaction ignore {
+    }, old{};
     ignore.sa_handler = SIG_IGN;
     sigaction(SIGXFSZ, &ignore, &old);
     rlimit saved{};

@@ -62,8 +62,8 @@ Seen readEntries(const std::vector<std::string>& files, bool longOnes) {
                 continue;
             }
             const std::string writer = kind + std::to_string(w);
-            const std::string payload = kind == 'T' ? payloadOf(w, n, longOnes)
-                                                    : std::string(1 + static_cast<std::size_t>(n * 37) % 200, 'p');
+            const std::string payload =
+                kind == 'T' ? payloadOf(w, n, longOnes) : std::string(1 + static_cast<std::size_t>(n * 37) % 200, 'p');
             EXPECT_TRUE(e.text.compare(static_cast<std::size_t>(used), std::string::npos, payload) == 0)
                 << writer << " entry " << n << " is damaged";
             seen.numbers[writer].push_back(n);
@@ -131,10 +131,8 @@ TEST_F(LogWritersTest, RotationKeepsEveryLineWholeWithinTheLimit) {
         bool allKept;   // else the newest entries only
     };
     const Case cases[] = {
-        {"size", 2000, 3, 1, 0, 25, true},
-        {"keep", 2000, 2, 1, 0, 100, false},
-        {"keep none", 2000, 0, 1, 0, 60, false},
-        {"threads", 20000, 99, 4, 0, 300, true},
+        {"size", 2000, 3, 1, 0, 25, true},         {"keep", 2000, 2, 1, 0, 100, false},
+        {"keep none", 2000, 0, 1, 0, 60, false},   {"threads", 20000, 99, 4, 0, 300, true},
         {"processes", 20000, 99, 1, 2, 300, true},
     };
     for (const Case& c : cases) {

@@ -75,12 +75,8 @@ protected:
         std::error_code ec;
         fs::remove_all(fs::u8path(SdkFile(name)), ec);
     }
-    std::string LoadFailed() const {
-        return kPhotoLoadFailedAt + LoggedPath("zp.bmp");
-    }
-    std::string FpOpenFailed() const {
-        return kFpOpenFailedAt + LoggedPath("FP.DAT");
-    }
+    std::string LoadFailed() const { return kPhotoLoadFailedAt + LoggedPath("zp.bmp"); }
+    std::string FpOpenFailed() const { return kFpOpenFailedAt + LoggedPath("FP.DAT"); }
 
     std::string photo;  // the SDK's own zp.bmp of the built-in card
 };
@@ -94,8 +90,10 @@ TEST_F(CardFilesTest, PhotosThatDoNotDecode) {
         {"truncated_to_half", [](const std::string& good) { return good.substr(0, good.size() / 2); }},
         {"header_only", [](const std::string& good) { return good.substr(0, 54); }},
         {"last_pixel_cut", [](const std::string& good) { return good.substr(0, good.size() - 3); }},
-        {"pixels_scrambled_header", [](const std::string& good) { return "BM" + std::string(52, '\xFF') + good.substr(54); }},
-        {"garbage_one_mib", [](const std::string&) {
+        {"pixels_scrambled_header",
+         [](const std::string& good) { return "BM" + std::string(52, '\xFF') + good.substr(54); }},
+        {"garbage_one_mib",
+         [](const std::string&) {
              std::string s(1 << 20, '\0');
              for (std::size_t i = 0; i < s.size(); ++i) s[i] = static_cast<char>((i * 2654435761u) >> 13);
              return s;
@@ -206,10 +204,13 @@ TEST_F(CardFilesTest, PipesAndDevicesAreRefusedWithoutBlocking) {
         };
         log->Clear();
         EXPECT_EQ(WithDeadline([this] { return api->GetIdCardPhoto(); }, 3s, release), 0);
-        EXPECT_EQ(WithDeadline([this] {
-                      int len = 0;
-                      return api->GetIdcardFPData(nullptr, &len);
-                  }, 3s, release), -1);
+        EXPECT_EQ(WithDeadline(
+                      [this] {
+                          int len = 0;
+                          return api->GetIdcardFPData(nullptr, &len);
+                      },
+                      3s, release),
+                  -1);
         EXPECT_EQ(log->Entries(), c.lines);
         EXPECT_EQ(WithDeadline([this] { return api->GetIdCardData(8, nullptr); }, 3s), 19);
         Remove("zp.bmp");
@@ -217,7 +218,6 @@ TEST_F(CardFilesTest, PipesAndDevicesAreRefusedWithoutBlocking) {
     }
 }
 #endif
-
 
 TEST_F(CardFilesTest, FingerprintThatChangesBetweenQueryAndCopy) {
     // The host's buffer holds what the size query said; the copy writes no
@@ -280,7 +280,8 @@ protected:
         ASSERT_EQ(sim->LoadScenario(R"({"leavesOldFiles": true, "reader": null, "cards": [
             {"type": 1, "name": "甲", "idNum": "110105199003070025", "fingerprint": 1024},
             {"type": 1, "name": "乙", "idNum": "110105199003070041", "fingerprint": false, "photo": false},
-            {"type": 1, "name": "丙", "idNum": "110105199003070068", "fingerprint": 2048}]})"), 0);
+            {"type": 1, "name": "丙", "idNum": "110105199003070068", "fingerprint": 2048}]})"),
+                  0);
         tempDir = ClearSdkFiles();
         InitQuietly();
     }
@@ -323,28 +324,38 @@ TEST_F(OldFilesTest, FilesNotWrittenByTheReadAreNotTheCards) {
     const Case cases[] = {
         // The first case of the report: a card without either file after
         // one with both.
-        {"card_without_files", [this] { Read(1); },
-         {0, -1}, {kPhotoFailed, kReadOk, kPhotoNotReadAt + zp, kFpOlderAt + fp}},
+        {"card_without_files",
+         [this] { Read(1); },
+         {0, -1},
+         {kPhotoFailed, kReadOk, kPhotoNotReadAt + zp, kFpOlderAt + fp}},
         // The SDK says it wrote the photo but left the old one.
-        {"photo_step_reports_success", [this] {
+        {"photo_step_reports_success",
+         [this] {
              SetResult("GetBmpPhotoExt", 1);
              Read(0);
          },
-         {0, 1024}, {kReadOk, kPhotoOlderAt + zp}},
-        {"photo_step_fails", [this] {
+         {0, 1024},
+         {kReadOk, kPhotoOlderAt + zp}},
+        {"photo_step_fails",
+         [this] {
              SetResult("GetBmpPhotoExt", 0);
              Read(2);
          },
-         {0, 2048}, {kPhotoFailed, kReadOk, kPhotoNotReadAt + zp}},
+         {0, 2048},
+         {kPhotoFailed, kReadOk, kPhotoNotReadAt + zp}},
         // The record is empty, the files are from before the failed read.
-        {"read_fails_after_the_gate", [this] {
+        {"read_fails_after_the_gate",
+         [this] {
              SetResult("Read_Content", 0);
              Read(2, -1);
          },
-         {0, -1}, {kReadFailed, kPhotoOlderAt + zp, kFpOlderAt + fp}},
+         {0, -1},
+         {kReadFailed, kPhotoOlderAt + zp, kFpOlderAt + fp}},
         // Failing at the gate keeps the card read, and its files.
-        {"read_fails_at_the_gate", [this] { ASSERT_EQ(api->ReadIdCard(), -1); },
-         {0, -1}, {kAuthFailed, kPhotoOlderAt + zp, kFpOlderAt + fp}},
+        {"read_fails_at_the_gate",
+         [this] { ASSERT_EQ(api->ReadIdCard(), -1); },
+         {0, -1},
+         {kAuthFailed, kPhotoOlderAt + zp, kFpOlderAt + fp}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -21,10 +21,10 @@ const char* const kEntryPoints[] = {TERMB_ENTRY_POINTS(OUTAGE_ENTRY_NAME)};
 
 struct Outage {
     const char* name;
-    int result;            // what every entry point returns meanwhile
-    int authenticate;      // and Authenticate
-    std::string pollLog;   // the line each poll writes
-    bool recordKept;       // the card read before stays in the record
+    int result;           // what every entry point returns meanwhile
+    int authenticate;     // and Authenticate
+    std::string pollLog;  // the line each poll writes
+    bool recordKept;      // the card read before stays in the record
 };
 
 // Shown by name: GoogleTest would otherwise print the raw bytes, padding included.

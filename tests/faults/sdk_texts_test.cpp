@@ -8,32 +8,32 @@ namespace {
 
 // Every text entry point the read uses, each with a letter of its own.
 const std::map<std::string, char> kLetters = {
-    {"getName", 'a'},      {"getSex", 'b'},          {"getNation", 'c'},        {"getBirthdate", 'd'},
-    {"getAddress", 'e'},   {"getIDNum", 'f'},        {"getIssue", 'g'},         {"getEffectedDate", 'h'},
-    {"getExpiredDate", 'i'}, {"getEnName", 'j'},     {"getCnName", 'k'},        {"getPassNum", 'l'},
-    {"GetSAMID", 'm'},
+    {"getName", 'a'},   {"getSex", 'b'},     {"getNation", 'c'},       {"getBirthdate", 'd'},   {"getAddress", 'e'},
+    {"getIDNum", 'f'},  {"getIssue", 'g'},   {"getEffectedDate", 'h'}, {"getExpiredDate", 'i'}, {"getEnName", 'j'},
+    {"getCnName", 'k'}, {"getPassNum", 'l'}, {"GetSAMID", 'm'},
 };
 
-std::string Full(const char* entry, std::size_t n = 128) {
-    return std::string(n, kLetters.at(entry));
-}
+std::string Full(const char* entry, std::size_t n = 128) { return std::string(n, kLetters.at(entry)); }
 
 TEST_F(FaultTest, EveryTextFillingItsBufferWithoutNul) {
     for (const auto& [entry, letter] : kLetters) SetText(entry.c_str(), std::string(128, letter));
     // What each index holds: the whole 128 bytes, or the date's slice of them.
     const std::map<int, std::vector<std::string>> expected = {
-        {1, {Full("getName"), Full("getSex"), Full("getNation"), "1990", "3", "7", Full("getAddress"),
-             Full("getIDNum"), Full("getIssue"), Full("getEffectedDate", 4), Full("getEffectedDate", 2),
-             Full("getEffectedDate", 2), Full("getExpiredDate", 4), Full("getExpiredDate", 2),
-             Full("getExpiredDate", 2), Full("GetSAMID"), "<-1>", "-1"}},
-        {2, {Full("getName"), Full("getName"), Full("getSex"), Full("getIDNum"), Full("getNation"),
-             Full("getCnName"), Full("getEffectedDate", 4), Full("getEffectedDate", 2), Full("getEffectedDate", 2),
-             Full("getExpiredDate", 4), Full("getExpiredDate", 2), Full("getExpiredDate", 2), "1990", "3", "7",
-             "Unknow", Full("getIssue"), "\xD3\xC0\xBE\xD3\xD6\xA4"}},
-        {3, {Full("getName"), Full("getSex"), Full("getNation"), "1990", "3", "7", Full("getAddress"),
-             Full("getIDNum"), Full("getIssue"), Full("getEffectedDate", 4), Full("getEffectedDate", 2),
-             Full("getEffectedDate", 2), Full("getExpiredDate", 4), Full("getExpiredDate", 2),
-             Full("getExpiredDate", 2), Full("GetSAMID"), Full("getPassNum"), "-1"}},
+        {1,
+         {Full("getName"), Full("getSex"), Full("getNation"), "1990", "3", "7", Full("getAddress"), Full("getIDNum"),
+          Full("getIssue"), Full("getEffectedDate", 4), Full("getEffectedDate", 2), Full("getEffectedDate", 2),
+          Full("getExpiredDate", 4), Full("getExpiredDate", 2), Full("getExpiredDate", 2), Full("GetSAMID"), "<-1>",
+          "-1"}},
+        {2,
+         {Full("getName"), Full("getName"), Full("getSex"), Full("getIDNum"), Full("getNation"), Full("getCnName"),
+          Full("getEffectedDate", 4), Full("getEffectedDate", 2), Full("getEffectedDate", 2), Full("getExpiredDate", 4),
+          Full("getExpiredDate", 2), Full("getExpiredDate", 2), "1990", "3", "7", "Unknow", Full("getIssue"),
+          "\xD3\xC0\xBE\xD3\xD6\xA4"}},
+        {3,
+         {Full("getName"), Full("getSex"), Full("getNation"), "1990", "3", "7", Full("getAddress"), Full("getIDNum"),
+          Full("getIssue"), Full("getEffectedDate", 4), Full("getEffectedDate", 2), Full("getEffectedDate", 2),
+          Full("getExpiredDate", 4), Full("getExpiredDate", 2), Full("getExpiredDate", 2), Full("GetSAMID"),
+          Full("getPassNum"), "-1"}},
     };
     for (const auto& [type, values] : expected) {
         SCOPED_TRACE(type);
@@ -61,12 +61,32 @@ TEST_F(FaultTest, TextsEndAtTheirFirstNul) {
         {"getName", std::string("\0\0\0", 3), 1, "<-1>"},
         {"getName", std::string(127, 'N') + '\0', 1, std::string(127, 'N')},
         {"GetSAMID", std::string("\0SAM", 4), 16, "<-1>"},
-        {"getIDNum", std::string("1101\0" "05", 7), 8, "1101"},
+        {"getIDNum",
+         std::string("1101\0"
+                     "05",
+                     7),
+         8, "1101"},
         // A date cut short by a NUL gives short or empty parts, never -1.
-        {"getEffectedDate", std::string("2020\0" "0131", 9), 10, "2020"},
-        {"getEffectedDate", std::string("2020\0" "0131", 9), 11, ""},
-        {"getEffectedDate", std::string("20\0" "200131", 9), 10, "20"},
-        {"getExpiredDate", std::string("\0" "20400101", 9), 13, "<-1>"},
+        {"getEffectedDate",
+         std::string("2020\0"
+                     "0131",
+                     9),
+         10, "2020"},
+        {"getEffectedDate",
+         std::string("2020\0"
+                     "0131",
+                     9),
+         11, ""},
+        {"getEffectedDate",
+         std::string("20\0"
+                     "200131",
+                     9),
+         10, "20"},
+        {"getExpiredDate",
+         std::string("\0"
+                     "20400101",
+                     9),
+         13, "<-1>"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.entry) + " index " + std::to_string(c.index));
@@ -91,7 +111,10 @@ TEST_F(FaultTest, InvalidGbkComesBackAsSteadyText) {
     };
     const Case cases[] = {
         {"lone_lead_byte_at_the_end", "AB\x81", "AB"},
-        {"lead_byte_with_a_bad_trail", "A\x81\x20" "B", "A"},
+        {"lead_byte_with_a_bad_trail",
+         "A\x81\x20"
+         "B",
+         "A"},
         {"bytes_ff_fe", "\xFF\xFE", ""},
         {"byte_80", "x\x80y", "x"},
         {"full_buffer_cut_inside_a_character", "A" + std::string(63 * 2, '\0') + "\xD5", "A"},

@@ -18,19 +18,17 @@ using Clock = std::chrono::steady_clock;
 constexpr int kDelayMs = 2000;
 
 struct SlowCase {
-    const char* entry;  // the call that takes two seconds
-    const char* logged; // as the call log shows it
-    bool deinit;        // DeinitIdCard instead of StopIdCardDiscern
+    const char* entry;   // the call that takes two seconds
+    const char* logged;  // as the call log shows it
+    bool deinit;         // DeinitIdCard instead of StopIdCardDiscern
 };
 
 // Shown by name: GoogleTest would otherwise print the raw bytes, padding included.
 void PrintTo(const SlowCase& c, std::ostream* os) { *os << c.entry << (c.deinit ? " (deinit)" : " (stop)"); }
 
 const SlowCase kCases[] = {
-    {"Authenticate", "Authenticate", false},
-    {"Read_Content", "Read_Content(2)", false},
-    {"GetBmpPhotoExt", "GetBmpPhotoExt", true},
-    {"getName", "getName(128)", false},
+    {"Authenticate", "Authenticate", false},    {"Read_Content", "Read_Content(2)", false},
+    {"GetBmpPhotoExt", "GetBmpPhotoExt", true}, {"getName", "getName(128)", false},
     {"getCardType", "getCardType", true},
 };
 

@@ -14,7 +14,6 @@ using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 using Event = CallbackRecorder::Event;
 
-
 class DetectionTest : public HostTest {
 protected:
     void SetUp() override {

@@ -14,8 +14,7 @@ using FilesTest = ReadyHostTest;
 
 TEST_F(FilesTest, PhotoMissing) {
     EXPECT_EQ(api->GetIdCardPhoto(), 0);
-    EXPECT_EQ(log->Entries(),
-              Lines{kPhotoMissingAt + LoggedPath("zp.bmp")});
+    EXPECT_EQ(log->Entries(), Lines{kPhotoMissingAt + LoggedPath("zp.bmp")});
 }
 
 TEST_F(FilesTest, PhotoThatDoesNotDecode) {
@@ -23,8 +22,7 @@ TEST_F(FilesTest, PhotoThatDoesNotDecode) {
         support::WriteFile(tempDir + "zp.bmp", bytes);
         log->Clear();
         EXPECT_EQ(api->GetIdCardPhoto(), 0);
-        EXPECT_EQ(log->Entries(),
-                  Lines{kPhotoLoadFailedAt + LoggedPath("zp.bmp")});
+        EXPECT_EQ(log->Entries(), Lines{kPhotoLoadFailedAt + LoggedPath("zp.bmp")});
     }
 }
 
@@ -106,15 +104,13 @@ TEST_F(FilesTest, TemporaryFolderThatDoesNotExist) {
     EXPECT_EQ(api->GetIdCardPhoto(), 0);
     int len = 0;
     EXPECT_EQ(api->GetIdcardFPData(nullptr, &len), -1);
-    EXPECT_EQ(log->Entries(), (Lines{kPhotoMissingAt + dir + "zp.bmp",
-                                     kFpMissingAt + dir + "FP.DAT"}));
+    EXPECT_EQ(log->Entries(), (Lines{kPhotoMissingAt + dir + "zp.bmp", kFpMissingAt + dir + "FP.DAT"}));
     // 128 bytes with no NUL: the text ends inside the buffer, never past it.
     std::string full(128, 'y');
     ASSERT_EQ(sim->SetText("GetTempDir", full.data(), 128), 0);
     log->Clear();
     EXPECT_EQ(api->GetIdCardPhoto(), 0);
-    EXPECT_EQ(log->Entries(),
-              Lines{kPhotoMissingAt + full.substr(0, 127) + "zp.bmp"});
+    EXPECT_EQ(log->Entries(), Lines{kPhotoMissingAt + full.substr(0, 127) + "zp.bmp"});
 }
 
 }  // namespace

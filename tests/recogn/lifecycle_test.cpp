@@ -13,7 +13,6 @@ using support::RecognApi;
 using support::Stage;
 using support::StageOptions;
 
-
 TEST_F(HostTest, InitDeinitAndInitAgain) {
     ASSERT_EQ(api->InitIdCard(), 0);
     EXPECT_EQ(log->Entries(), Lines{kInitOk});

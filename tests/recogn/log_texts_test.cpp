@@ -47,7 +47,8 @@ TEST(LogTexts, EveryLineAsWritten) {
         {kPhotoNotReadAt + "/t/zp.bmp", "ERROR (IdCardReader::IdCardGetPhoto)id card read has no photo! /t/zp.bmp"},
         {kPhotoOlderAt + "/t/zp.bmp",
          "ERROR (IdCardReader::IdCardGetPhoto)id card image older than the card read! /t/zp.bmp"},
-        {kFpOlderAt + "/t/FP.DAT", "ERROR (IdCardReader::GetFPData)id card FP data older than the card read! /t/FP.DAT"},
+        {kFpOlderAt + "/t/FP.DAT",
+         "ERROR (IdCardReader::GetFPData)id card FP data older than the card read! /t/FP.DAT"},
         {kFpGrownAt + "/t/FP.DAT",
          "ERROR (IdCardReader::GetFPData)id card FP data larger than the size reported! /t/FP.DAT"},
     };

@@ -9,9 +9,8 @@
 namespace {
 
 const Lines kCommonCalls = {
-    "Authenticate",      "Read_Content(2)", "GetBmpPhotoExt",   "getCardType",
-    "GetSAMID",          "getName(128)",    "getSex(128)",      "getSexCode",
-    "getNation(128)",
+    "Authenticate", "Read_Content(2)", "GetBmpPhotoExt", "getCardType",    "GetSAMID",
+    "getName(128)", "getSex(128)",     "getSexCode",     "getNation(128)",
 };
 const Lines kBirthCalls = {"getBirthdate(128)", "getBirthYear", "getBirthMon", "getBirthDay"};
 const Lines kIdCalls = {"getIDNum(128)", "getIssue(128)", "getEffectedDate(128)", "getExpiredDate(128)"};
@@ -29,7 +28,6 @@ protected:
         if (HasFatalFailure()) return;
         InitQuietly();
     }
-
 
     // A card of the given type whose every getter answers something distinct.
     void SetCard(int type) {
@@ -85,12 +83,15 @@ TEST_F(ReadTest, CallOrderFollowsTheCardType) {
 TEST_F(ReadTest, EveryIndexOfBothTables) {
     const std::string kSam = "05.01-20261223-0000001-1234567890";
     const std::map<int, std::vector<std::string>> expected = {
-        {1, {"NAME", "SEX", "NATION", "1987", "6", "5", "ADDRESS", "11010519870605123X", "ISSUE", "2020", "01", "31",
-             "2040", "12", "31", kSam, "<-1>", "-1"}},
-        {2, {"NAME", "NAME", "SEX", "11010519870605123X", "NATION", "CNNAME", "2020", "01", "31", "2040", "12", "31",
-             "1987", "6", "5", "Unknow", "ISSUE", "\xD3\xC0\xBE\xD3\xD6\xA4"}},
-        {3, {"NAME", "SEX", "NATION", "1987", "6", "5", "ADDRESS", "11010519870605123X", "ISSUE", "2020", "01", "31",
-             "2040", "12", "31", kSam, "PASS01", "7"}},
+        {1,
+         {"NAME", "SEX", "NATION", "1987", "6", "5", "ADDRESS", "11010519870605123X", "ISSUE", "2020", "01", "31",
+          "2040", "12", "31", kSam, "<-1>", "-1"}},
+        {2,
+         {"NAME", "NAME", "SEX", "11010519870605123X", "NATION", "CNNAME", "2020", "01", "31", "2040", "12", "31",
+          "1987", "6", "5", "Unknow", "ISSUE", "\xD3\xC0\xBE\xD3\xD6\xA4"}},
+        {3,
+         {"NAME", "SEX", "NATION", "1987", "6", "5", "ADDRESS", "11010519870605123X", "ISSUE", "2020", "01", "31",
+          "2040", "12", "31", kSam, "PASS01", "7"}},
         {4, std::vector<std::string>(18, "<-1>")},
         {0, std::vector<std::string>(18, "<-1>")},
     };
@@ -183,9 +184,7 @@ TEST_F(ReadTest, IndexesOutOfRange) {
     }
 }
 
-TEST_F(ReadTest, NothingBeforeTheFirstRead) {
-    EXPECT_EQ(AllFields(), std::vector<std::string>(18, "<-1>"));
-}
+TEST_F(ReadTest, NothingBeforeTheFirstRead) { EXPECT_EQ(AllFields(), std::vector<std::string>(18, "<-1>")); }
 
 TEST_F(ReadTest, EmptyTextsAreMinusOne) {
     SetCard(1);

@@ -88,7 +88,8 @@ protected:
     bool BitmapSize(int bitmap, int& width, int& height) {
 #ifdef _WIN32
         BITMAP info{};
-        if (!GetObjectA(reinterpret_cast<HBITMAP>(static_cast<std::intptr_t>(bitmap)), sizeof info, &info)) return false;
+        if (!GetObjectA(reinterpret_cast<HBITMAP>(static_cast<std::intptr_t>(bitmap)), sizeof info, &info))
+            return false;
         width = info.bmWidth;
         height = info.bmHeight;
         return true;

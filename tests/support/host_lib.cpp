@@ -20,8 +20,8 @@ RecognApi::RecognApi(const Library& lib)
       GetIdcardFPData(lib.Get<PFN_GetIdcardFPData>("GetIdcardFPData")) {}
 
 bool RecognApi::complete() const {
-    return InitIdCard && DeinitIdCard && ReadIdCard && GetIdCardData && DiscernIdCard &&
-           StopIdCardDiscern && GetIdCardPhoto && GetIdcardFPData;
+    return InitIdCard && DeinitIdCard && ReadIdCard && GetIdCardData && DiscernIdCard && StopIdCardDiscern &&
+           GetIdCardPhoto && GetIdcardFPData;
 }
 
 std::string RecognApi::Field(int index) const {
@@ -54,8 +54,8 @@ SimApi::SimApi(const Library& lib)
       PortOpenCount(lib.Get<decltype(&simPortOpenCount)>("simPortOpenCount")) {}
 
 bool SimApi::complete() const {
-    return Reset && LoadScenario && PlaceCard && SetResult && SetText && ClearOverride && SetDelay &&
-           GetCallLogRaw && ClearCallLog && GetTempDirRaw && PortOpenCount;
+    return Reset && LoadScenario && PlaceCard && SetResult && SetText && ClearOverride && SetDelay && GetCallLogRaw &&
+           ClearCallLog && GetTempDirRaw && PortOpenCount;
 }
 
 std::vector<std::string> SimApi::CallLog() const {

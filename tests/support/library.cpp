@@ -29,9 +29,7 @@ Library Library::Open(const std::string& path) {
     return lib;
 }
 
-Library::~Library() {
-    Unload();
-}
+Library::~Library() { Unload(); }
 
 Library::Library(Library&& other) noexcept
     : m_path(std::move(other.m_path)),

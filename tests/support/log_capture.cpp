@@ -51,8 +51,6 @@ std::vector<std::string> LogCapture::Matching(const std::string& needle) const {
     return out;
 }
 
-void LogCapture::Clear() {
-    m_skip += Entries().size();
-}
+void LogCapture::Clear() { m_skip += Entries().size(); }
 
 }  // namespace support

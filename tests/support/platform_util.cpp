@@ -31,9 +31,7 @@ std::string Narrow(const std::wstring& w, UINT to) {
     return out;
 }
 
-std::string Convert(const std::string& text, UINT from, UINT to) {
-    return Narrow(Widen(text, from), to);
-}
+std::string Convert(const std::string& text, UINT from, UINT to) { return Narrow(Widen(text, from), to); }
 
 // Read as UTF-16 and made ANSI here: Wine's GetEnvironmentVariableA loses
 // GBK bytes.
@@ -53,18 +51,10 @@ void SetEnv(const char* name, const char* value) {
     _putenv(entry.c_str());
 }
 
-std::string ToAnsi(const std::string& utf8) {
-    return Convert(utf8, CP_UTF8, CP_ACP);
-}
-std::string FromAnsi(const std::string& ansi) {
-    return Convert(ansi, CP_ACP, CP_UTF8);
-}
-std::string LibraryFileName(const std::string& base) {
-    return base + ".dll";
-}
-bool IsLoaded(const std::string& path) {
-    return GetModuleHandleA(ToAnsi(path).c_str()) != nullptr;
-}
+std::string ToAnsi(const std::string& utf8) { return Convert(utf8, CP_UTF8, CP_ACP); }
+std::string FromAnsi(const std::string& ansi) { return Convert(ansi, CP_ACP, CP_UTF8); }
+std::string LibraryFileName(const std::string& base) { return base + ".dll"; }
+bool IsLoaded(const std::string& path) { return GetModuleHandleA(ToAnsi(path).c_str()) != nullptr; }
 std::string BinDir() {
     // The test programs live beside the libraries.
     char buf[MAX_PATH * 4];
@@ -87,15 +77,9 @@ std::optional<std::string> GetEnv(const char* name) {
 }
 }  // namespace
 
-std::string ToAnsi(const std::string& utf8) {
-    return utf8;
-}
-std::string FromAnsi(const std::string& ansi) {
-    return ansi;
-}
-std::string LibraryFileName(const std::string& base) {
-    return "lib" + base + ".so";
-}
+std::string ToAnsi(const std::string& utf8) { return utf8; }
+std::string FromAnsi(const std::string& ansi) { return ansi; }
+std::string LibraryFileName(const std::string& base) { return "lib" + base + ".so"; }
 bool IsLoaded(const std::string& path) {
     void* h = dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD);
     if (!h) return false;
@@ -108,15 +92,11 @@ std::string BinDir() {
 }
 #endif
 
-std::string BinFile(const std::string& name) {
-    return BinDir() + (kWindows ? "\\" : "/") + name;
-}
+std::string BinFile(const std::string& name) { return BinDir() + (kWindows ? "\\" : "/") + name; }
 
 ScopedEnv::ScopedEnv(const char* name) : m_name(name), m_saved(GetEnv(name)) {}
 
-ScopedEnv::ScopedEnv(const char* name, const std::optional<std::string>& value) : ScopedEnv(name) {
-    Set(value);
-}
+ScopedEnv::ScopedEnv(const char* name, const std::optional<std::string>& value) : ScopedEnv(name) { Set(value); }
 
 ScopedEnv::~ScopedEnv() { Set(m_saved); }
 

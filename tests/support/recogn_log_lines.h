@@ -9,10 +9,9 @@
 #include "recogn/log_texts.h"
 
 // "LEVEL (IdCardReader::Method)" + lead + text + detail.
-inline std::string RecognLine(const char* level, const recogn_log::LogText& line,
-                              const std::string& detail = "", const std::string& lead = "") {
-    return std::string(level) + " (" + recogn_log::kClass + "::" + line.method + ")" + lead + line.text +
-           detail;
+inline std::string RecognLine(const char* level, const recogn_log::LogText& line, const std::string& detail = "",
+                              const std::string& lead = "") {
+    return std::string(level) + " (" + recogn_log::kClass + "::" + line.method + ")" + lead + line.text + detail;
 }
 
 // The start of every line a method writes at a level: "ERROR (IdCardReader::Deinit)".

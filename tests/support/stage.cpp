@@ -41,9 +41,7 @@ void CopyInto(const fs::path& from, const fs::path& to) {
 }
 }  // namespace
 
-std::string Stage::Sep() {
-    return kWindows ? "\\" : "/";
-}
+std::string Stage::Sep() { return kWindows ? "\\" : "/"; }
 
 Stage::Stage(const StageOptions& options) {
     fs::path root = NewTempFolder();
@@ -77,9 +75,7 @@ Stage::~Stage() {
     fs::remove_all(fs::u8path(m_root), ec);
 }
 
-std::string Stage::sdkPath() const {
-    return File(LibraryFileName("termb"));
-}
+std::string Stage::sdkPath() const { return File(LibraryFileName("termb")); }
 
 TempDir::TempDir() : m_path(NewTempFolder().u8string()) {}
 
@@ -88,9 +84,7 @@ TempDir::~TempDir() {
     fs::remove_all(fs::u8path(m_path), ec);
 }
 
-std::string TempDir::AnsiFile(const std::string& ansiName) const {
-    return ToAnsi(m_path) + Stage::Sep() + ansiName;
-}
+std::string TempDir::AnsiFile(const std::string& ansiName) const { return ToAnsi(m_path) + Stage::Sep() + ansiName; }
 
 void WriteFile(const std::string& path, const std::string& bytes) {
     std::ofstream out(fs::u8path(path), std::ios::binary | std::ios::trunc);
@@ -98,9 +92,7 @@ void WriteFile(const std::string& path, const std::string& bytes) {
     if (!out) ADD_FAILURE() << "cannot write " << path;
 }
 
-std::string ReadFile(const std::string& path) {
-    return TryReadFile(path).value_or("");
-}
+std::string ReadFile(const std::string& path) { return TryReadFile(path).value_or(""); }
 
 std::optional<std::string> TryReadFile(const std::string& path) {
     std::ifstream in(fs::u8path(path), std::ios::binary);

@@ -145,8 +145,7 @@ TEST_F(Control, CallsFromSeveralThreads) {
     for (std::thread& th : readers) th.join();
     const std::string log = t.callLog();
     std::size_t count = 0;
-    for (auto at = log.find("Authenticate\n"); at != std::string::npos;
-         at = log.find("Authenticate\n", at + 1)) {
+    for (auto at = log.find("Authenticate\n"); at != std::string::npos; at = log.find("Authenticate\n", at + 1)) {
         ++count;
     }
     EXPECT_EQ(static_cast<std::size_t>(kThreads * kRounds), count) << "every call logged once";

@@ -42,7 +42,7 @@ TEST(Exports, EachVariantLacksExactlyItsEntryPoint) {
     for (const std::string& omitted : variants) {
         SCOPED_TRACE(omitted);
         support::Library lib(binDir() + "variants" + binDir().back() + "no_" + omitted + binDir().back() +
-                   libraryFileName());
+                             libraryFileName());
         ASSERT_TRUE(lib.ok()) << lib.Error();
         for (const std::string& name : allNames()) {
             EXPECT_EQ(name != omitted, lib.Symbol(name.c_str()) != nullptr) << name;

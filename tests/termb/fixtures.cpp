@@ -20,7 +20,8 @@ std::string threeCards(const std::string& readerJson) {
       "expiredDate": "20240701", "passNum": "H99999999", "visaTimes": 2,
       "fingerprint": 512, "photo": false }
   ],
-  "reader": )" + readerJson + "\n}";
+  "reader": )" +
+           readerJson + "\n}";
 }
 
 bool validIdNumber(const std::string& id) {

@@ -28,9 +28,7 @@ std::string jsonString(const std::string& text);
 class TermbTest : public ::testing::Test {
 protected:
     void SetUp() override { load(threeCards()); }
-    void load(const std::string& scenario) {
-        ASSERT_EQ(0, t.simLoadScenario(scenario.c_str())) << t.lastError();
-    }
+    void load(const std::string& scenario) { ASSERT_EQ(0, t.simLoadScenario(scenario.c_str())) << t.lastError(); }
     void open() { ASSERT_EQ(1, t.InitCommExt()); }
 
     Termb& t = sdk();

@@ -28,12 +28,18 @@ struct Field {
 };
 
 const Field kFields[] = {
-    {&Termb::getName, "name"},          {&Termb::getSex, "sex"},
-    {&Termb::getNation, "nation"},      {&Termb::getBirthdate, "birthdate"},
-    {&Termb::getAddress, "address"},    {&Termb::getIDNum, "idNum"},
-    {&Termb::getIssue, "issue"},        {&Termb::getEffectedDate, "effectedDate"},
-    {&Termb::getExpiredDate, "expiredDate"}, {&Termb::getEnName, "enName"},
-    {&Termb::getCnName, "cnName"},      {&Termb::getPassNum, "passNum"},
+    {&Termb::getName, "name"},
+    {&Termb::getSex, "sex"},
+    {&Termb::getNation, "nation"},
+    {&Termb::getBirthdate, "birthdate"},
+    {&Termb::getAddress, "address"},
+    {&Termb::getIDNum, "idNum"},
+    {&Termb::getIssue, "issue"},
+    {&Termb::getEffectedDate, "effectedDate"},
+    {&Termb::getExpiredDate, "expiredDate"},
+    {&Termb::getEnName, "enName"},
+    {&Termb::getCnName, "cnName"},
+    {&Termb::getPassNum, "passNum"},
 };
 
 struct ExpectedCard {
@@ -45,23 +51,25 @@ struct ExpectedCard {
 };
 
 std::vector<int> numbers(Termb& t) {
-    return {t.getSexCode(), t.getNationCode(), t.getBirthYear(), t.getBirthMon(), t.getBirthDay(),
-            t.getVisaTimes()};
+    return {t.getSexCode(), t.getNationCode(), t.getBirthYear(), t.getBirthMon(), t.getBirthDay(), t.getVisaTimes()};
 }
 
 TEST_F(Read, GettersDescribeTheCardReadLast) {
     const ExpectedCard cards[] = {
-        {0, 1,
-         {"张三", "男", "汉", "19900307", "示例省样板市虚构路1号", "110105199003070025",
-          "样板市公安局", "20200101", "长期", "", "", ""},
+        {0,
+         1,
+         {"张三", "男", "汉", "19900307", "示例省样板市虚构路1号", "110105199003070025", "样板市公安局", "20200101",
+          "长期", "", "", ""},
          {1, 1, 1990, 3, 7, -1}},
-        {1, 2,
-         {"SAMPLE ALEX", "女", "虚构国", "19951130", "", "910000199511300044", "示例移民管理局",
-          "20210601", "20310601", "SAMPLE ALEX", "示例", ""},
+        {1,
+         2,
+         {"SAMPLE ALEX", "女", "虚构国", "19951130", "", "910000199511300044", "示例移民管理局", "20210601", "20310601",
+          "SAMPLE ALEX", "示例", ""},
          {2, -1, 1995, 11, 30, -1}},
-        {2, 3,
-         {"李四", "男", "", "19850612", "样板特区示例街2号", "810000198506120032", "样板市公安局",
-          "20190701", "20240701", "", "", "H99999999"},
+        {2,
+         3,
+         {"李四", "男", "", "19850612", "样板特区示例街2号", "810000198506120032", "样板市公安局", "20190701",
+          "20240701", "", "", "H99999999"},
          {1, -1, 1985, 6, 12, 2}},
     };
     open();
@@ -71,8 +79,7 @@ TEST_F(Read, GettersDescribeTheCardReadLast) {
         ASSERT_EQ(1, t.Read_Content(2));
         EXPECT_EQ(card.type, t.getCardType());
         for (std::size_t i = 0; i < std::size(kFields); ++i) {
-            EXPECT_EQ(card.texts[i], utf8FromServed(Termb::text(t.*kFields[i].getter)))
-                << kFields[i].name;
+            EXPECT_EQ(card.texts[i], utf8FromServed(Termb::text(t.*kFields[i].getter))) << kFields[i].name;
         }
         EXPECT_EQ(card.numbers, numbers(t));
         EXPECT_TRUE(validIdNumber(card.texts[5]));

@@ -24,7 +24,7 @@ struct Origin {
     std::string source;      // how simGetScenarioSource starts
     std::string samId;
     int cardType;
-    bool refused;  // simGetLastError names the file, the port does not open
+    bool refused;          // simGetLastError names the file, the port does not open
     const char* why = "";  // in simGetLastError
 };
 
@@ -62,8 +62,7 @@ TEST(ScenarioOrigin, EnvThenBesideThenBuiltIn) {
         ASSERT_NE(sdk().simReset, copy.simReset) << "not a library of its own";
         EXPECT_EQ(0u, copy.scenarioSource().find(c.source)) << copy.scenarioSource();
         const std::string refusedFile = c.envFile.empty() ? "termb-sim.json" : "scenario.json";
-        EXPECT_EQ(c.refused, copy.lastError().find(refusedFile) != std::string::npos)
-            << copy.lastError();
+        EXPECT_EQ(c.refused, copy.lastError().find(refusedFile) != std::string::npos) << copy.lastError();
         EXPECT_NE(std::string::npos, copy.lastError().find(c.why)) << copy.lastError();
         if (c.refused) {
             EXPECT_EQ(-1, copy.InitCommExt()) << "a refused scenario must not pass for a reader";

@@ -14,11 +14,20 @@ Termb::Termb(const std::string& path) : module(path) {
     if (!module.ok()) throw std::runtime_error(module.Error());
     Bind(module);
 #define TERMB_BIND(name) name = module.Get<decltype(name)>(#name)
-    TERMB_BIND(simReset); TERMB_BIND(simLoadScenario); TERMB_BIND(simPlaceCard);
-    TERMB_BIND(simSetResult); TERMB_BIND(simSetText); TERMB_BIND(simClearOverride);
-    TERMB_BIND(simSetDelay); TERMB_BIND(simGetCallLog); TERMB_BIND(simClearCallLog);
-    TERMB_BIND(simGetTempDir); TERMB_BIND(simPortOpenCount); TERMB_BIND(simSetClock);
-    TERMB_BIND(simGetScenarioSource); TERMB_BIND(simGetLastError);
+    TERMB_BIND(simReset);
+    TERMB_BIND(simLoadScenario);
+    TERMB_BIND(simPlaceCard);
+    TERMB_BIND(simSetResult);
+    TERMB_BIND(simSetText);
+    TERMB_BIND(simClearOverride);
+    TERMB_BIND(simSetDelay);
+    TERMB_BIND(simGetCallLog);
+    TERMB_BIND(simClearCallLog);
+    TERMB_BIND(simGetTempDir);
+    TERMB_BIND(simPortOpenCount);
+    TERMB_BIND(simSetClock);
+    TERMB_BIND(simGetScenarioSource);
+    TERMB_BIND(simGetLastError);
 #undef TERMB_BIND
 }
 
@@ -56,9 +65,9 @@ const std::vector<std::string>& entryPointNames() {
 
 const std::vector<std::string>& controlNames() {
     static const std::vector<std::string> names{
-        "simReset", "simLoadScenario", "simPlaceCard", "simSetResult", "simSetText",
-        "simClearOverride", "simSetDelay", "simGetCallLog", "simClearCallLog", "simGetTempDir",
-        "simPortOpenCount", "simSetClock", "simGetScenarioSource", "simGetLastError"};
+        "simReset",         "simLoadScenario", "simPlaceCard",         "simSetResult",    "simSetText",
+        "simClearOverride", "simSetDelay",     "simGetCallLog",        "simClearCallLog", "simGetTempDir",
+        "simPortOpenCount", "simSetClock",     "simGetScenarioSource", "simGetLastError"};
     return names;
 }
 

@@ -57,8 +57,8 @@ struct Handle {
 
 HANDLE Inheritable(const std::string& path, DWORD access, DWORD disposition) {
     SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, TRUE};
-    return CreateFileW(Wide(path).c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE, &sa,
-                       disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+    return CreateFileW(Wide(path).c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE, &sa, disposition,
+                       FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 
 BOOL WINAPI IgnoreControl(DWORD) { return TRUE; }
@@ -113,8 +113,7 @@ int Spawn(const std::string& program, const std::vector<std::string>& args, cons
     si.hStdError = err.h;
     PROCESS_INFORMATION pi{};
     if (options.stopWhen) ShareConsole();
-    if (!CreateProcessW(Wide(program).c_str(), line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
-                        &si, &pi)) {
+    if (!CreateProcessW(Wide(program).c_str(), line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi)) {
         ADD_FAILURE() << "cannot start " << program << ": error " << GetLastError();
         return -1;
     }
@@ -180,7 +179,11 @@ int Spawn(const std::string& program, const std::vector<std::string>& args, cons
             case Output::kFile: dup2(open(outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 1); break;
             case Output::kFull: dup2(open("/dev/full", O_WRONLY), 1); break;
             case Output::kClosed: close(1); break;
-            case Output::kFirstLine: dup2(pipeEnds[1], 1); close(pipeEnds[0]); close(pipeEnds[1]); break;
+            case Output::kFirstLine:
+                dup2(pipeEnds[1], 1);
+                close(pipeEnds[0]);
+                close(pipeEnds[1]);
+                break;
         }
         execv(program.c_str(), argv.data());
         _exit(127);
@@ -222,8 +225,7 @@ int Spawn(const std::string& program, const std::vector<std::string>& args, cons
 
 }  // namespace
 
-Outcome RunProgram(const std::string& program, const std::vector<std::string>& args,
-                   const RunOptions& options) {
+Outcome RunProgram(const std::string& program, const std::vector<std::string>& args, const RunOptions& options) {
     support::TempDir dir;
     std::string outFile = dir.File("out.txt");
     std::string errFile = dir.File("err.txt");

@@ -17,10 +17,10 @@ struct Outcome {
 
 // Where the child's standard output goes.
 enum class Output {
-    kFile,        // a file, read back into Outcome::out
-    kFull,        // a device that refuses every write (/dev/full; POSIX only)
-    kClosed,      // none: closed (POSIX) or a null handle (Windows)
-    kFirstLine,   // a pipe whose reader takes one line and closes it
+    kFile,       // a file, read back into Outcome::out
+    kFull,       // a device that refuses every write (/dev/full; POSIX only)
+    kClosed,     // none: closed (POSIX) or a null handle (Windows)
+    kFirstLine,  // a pipe whose reader takes one line and closes it
 };
 
 struct RunOptions {
@@ -32,8 +32,7 @@ struct RunOptions {
 };
 
 // Runs program (UTF-8 path) with args and waits up to 30 s.
-Outcome RunProgram(const std::string& program, const std::vector<std::string>& args,
-                   const RunOptions& options = {});
+Outcome RunProgram(const std::string& program, const std::vector<std::string>& args, const RunOptions& options = {});
 
 }  // namespace tool_test
 

@@ -8,6 +8,6 @@ __declspec(dllexport)
 #else
 __attribute__((visibility("default")))
 #endif
-int sdk_dependency_value(void) {
+    int sdk_dependency_value(void) {
     return sdk_dependency_inner_value();
 }

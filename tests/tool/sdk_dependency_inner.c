@@ -6,6 +6,6 @@ __declspec(dllexport)
 #else
 __attribute__((visibility("default")))
 #endif
-int sdk_dependency_inner_value(void) {
+    int sdk_dependency_inner_value(void) {
     return 1;
 }

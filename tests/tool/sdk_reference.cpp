@@ -49,12 +49,12 @@ std::optional<std::string> Number(const nlohmann::json& card, const char* key) {
 }
 
 // Part of a YYYYMMDD date; nothing when the card has no date.
-std::optional<std::string> DatePart(const nlohmann::json& card, const char* key, std::size_t from,
-                                    std::size_t length) {
+std::optional<std::string> DatePart(const nlohmann::json& card, const char* key, std::size_t from, std::size_t length) {
     auto date = Text(card, key);
     if (!date) return std::nullopt;
     // A date that is not plain ASCII (长期, long term) comes whole at the year.
-    const bool ascii = std::all_of(date->begin(), date->end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    const bool ascii =
+        std::all_of(date->begin(), date->end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
     if (!ascii) return from == 0 ? *date : std::string();
     return from < date->size() ? date->substr(from, length) : std::string();
 }
@@ -66,22 +66,42 @@ ExpectedFields ExpectedFieldsOf(const nlohmann::json& scenario, std::size_t inde
     int type = card.at("type").get<int>();
     std::string samId = scenario.value("samId", "05.01-20261223-0000001-1234567890");
     if (type == 2) {
-        return {Text(card, "name"), Text(card, "name"), Text(card, "sex"), Text(card, "idNum"),
-                Text(card, "nation"), Text(card, "cnName"),
-                DatePart(card, "effectedDate", 0, 4), DatePart(card, "effectedDate", 4, 2),
-                DatePart(card, "effectedDate", 6, 2), DatePart(card, "expiredDate", 0, 4),
-                DatePart(card, "expiredDate", 4, 2), DatePart(card, "expiredDate", 6, 2),
-                Number(card, "birthYear"), Number(card, "birthMon"), Number(card, "birthDay"),
-                std::string("Unknow"), Text(card, "issue"),
+        return {Text(card, "name"),
+                Text(card, "name"),
+                Text(card, "sex"),
+                Text(card, "idNum"),
+                Text(card, "nation"),
+                Text(card, "cnName"),
+                DatePart(card, "effectedDate", 0, 4),
+                DatePart(card, "effectedDate", 4, 2),
+                DatePart(card, "effectedDate", 6, 2),
+                DatePart(card, "expiredDate", 0, 4),
+                DatePart(card, "expiredDate", 4, 2),
+                DatePart(card, "expiredDate", 6, 2),
+                Number(card, "birthYear"),
+                Number(card, "birthMon"),
+                Number(card, "birthDay"),
+                std::string("Unknow"),
+                Text(card, "issue"),
                 std::string("\xE6\xB0\xB8\xE5\xB1\x85\xE8\xAF\x81")};  // 永居证
     }
     bool permit = type == 3;
-    return {Text(card, "name"), Text(card, "sex"), Text(card, "nation"), Number(card, "birthYear"),
-            Number(card, "birthMon"), Number(card, "birthDay"), Text(card, "address"),
-            Text(card, "idNum"), Text(card, "issue"),
-            DatePart(card, "effectedDate", 0, 4), DatePart(card, "effectedDate", 4, 2),
-            DatePart(card, "effectedDate", 6, 2), DatePart(card, "expiredDate", 0, 4),
-            DatePart(card, "expiredDate", 4, 2), DatePart(card, "expiredDate", 6, 2), samId,
+    return {Text(card, "name"),
+            Text(card, "sex"),
+            Text(card, "nation"),
+            Number(card, "birthYear"),
+            Number(card, "birthMon"),
+            Number(card, "birthDay"),
+            Text(card, "address"),
+            Text(card, "idNum"),
+            Text(card, "issue"),
+            DatePart(card, "effectedDate", 0, 4),
+            DatePart(card, "effectedDate", 4, 2),
+            DatePart(card, "effectedDate", 6, 2),
+            DatePart(card, "expiredDate", 0, 4),
+            DatePart(card, "expiredDate", 4, 2),
+            DatePart(card, "expiredDate", 6, 2),
+            samId,
             permit ? Text(card, "passNum") : std::nullopt,
             permit ? Number(card, "visaTimes") : std::optional<std::string>("-1")};
 }
@@ -99,8 +119,8 @@ std::optional<Bmp> ParseBmp(const std::string& b) {
     std::uint32_t offset = Le(b, 10, 4);
     auto width = static_cast<std::int32_t>(Le(b, 18, 4));
     auto height = static_cast<std::int32_t>(Le(b, 22, 4));
-    if (Le(b, 14, 4) < 40 || Le(b, 26, 2) != 1 || Le(b, 28, 2) != 24 || Le(b, 30, 4) != 0 ||
-        width <= 0 || height <= 0) {
+    if (Le(b, 14, 4) < 40 || Le(b, 26, 2) != 1 || Le(b, 28, 2) != 24 || Le(b, 30, 4) != 0 || width <= 0 ||
+        height <= 0) {
         return std::nullopt;
     }
     std::size_t stride = (static_cast<std::size_t>(width) * 3 + 3) / 4 * 4;

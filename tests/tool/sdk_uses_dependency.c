@@ -2,6 +2,4 @@
  * makes, but one the loader must resolve. */
 int sdk_dependency_value(void);
 int termb_uses_dependency(void);
-int termb_uses_dependency(void) {
-    return sdk_dependency_value();
-}
+int termb_uses_dependency(void) { return sdk_dependency_value(); }

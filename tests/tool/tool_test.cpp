@@ -23,21 +23,13 @@ using tool_test::Outcome;
 
 namespace {
 
-std::string ToolName() {
-    return support::kWindows ? "idcard.exe" : "idcard";
-}
+std::string ToolName() { return support::kWindows ? "idcard.exe" : "idcard"; }
 
-std::string InBin(const std::string& name) {
-    return support::BinDir() + Stage::Sep() + name;
-}
+std::string InBin(const std::string& name) { return support::BinDir() + Stage::Sep() + name; }
 
-std::string ScenarioPath(const std::string& name) {
-    return InBin("scenarios" + Stage::Sep() + name);
-}
+std::string ScenarioPath(const std::string& name) { return InBin("scenarios" + Stage::Sep() + name); }
 
-json LoadJson(const std::string& path) {
-    return json::parse(support::ReadFile(path));
-}
+json LoadJson(const std::string& path) { return json::parse(support::ReadFile(path)); }
 
 // The tool's output format, written down once more: JSON key and label of
 // every index, table A (types 1 and 3) and table B (type 2).
@@ -46,27 +38,46 @@ struct Column {
     const char* label;
 };
 const std::array<Column, 18> kTableA = {{
-    {"name", "Name"}, {"sex", "Sex"}, {"nation", "Nation"}, {"birth_year", "Birth year"},
-    {"birth_month", "Birth month"}, {"birth_day", "Birth day"}, {"address", "Address"},
-    {"id_number", "ID number"}, {"issuing_authority", "Issuing authority"},
-    {"valid_from_year", "Valid from, year"}, {"valid_from_month", "Valid from, month"},
-    {"valid_from_day", "Valid from, day"}, {"valid_until_year", "Valid until, year"},
-    {"valid_until_month", "Valid until, month"}, {"valid_until_day", "Valid until, day"},
-    {"sam_id", "SAM id"}, {"pass_number", "Pass number"}, {"issue_count", "Issue count"},
+    {"name", "Name"},
+    {"sex", "Sex"},
+    {"nation", "Nation"},
+    {"birth_year", "Birth year"},
+    {"birth_month", "Birth month"},
+    {"birth_day", "Birth day"},
+    {"address", "Address"},
+    {"id_number", "ID number"},
+    {"issuing_authority", "Issuing authority"},
+    {"valid_from_year", "Valid from, year"},
+    {"valid_from_month", "Valid from, month"},
+    {"valid_from_day", "Valid from, day"},
+    {"valid_until_year", "Valid until, year"},
+    {"valid_until_month", "Valid until, month"},
+    {"valid_until_day", "Valid until, day"},
+    {"sam_id", "SAM id"},
+    {"pass_number", "Pass number"},
+    {"issue_count", "Issue count"},
 }};
 const std::array<Column, 18> kTableB = {{
-    {"name", "Name"}, {"name_again", "Name (again)"}, {"sex", "Sex"}, {"id_number", "ID number"},
-    {"nationality", "Nationality"}, {"chinese_name", "Chinese name"},
-    {"valid_from_year", "Valid from, year"}, {"valid_from_month", "Valid from, month"},
-    {"valid_from_day", "Valid from, day"}, {"valid_until_year", "Valid until, year"},
-    {"valid_until_month", "Valid until, month"}, {"valid_until_day", "Valid until, day"},
-    {"birth_year", "Birth year"}, {"birth_month", "Birth month"}, {"birth_day", "Birth day"},
-    {"unknown", "Unknown (constant)"}, {"issuing_authority", "Issuing authority"},
+    {"name", "Name"},
+    {"name_again", "Name (again)"},
+    {"sex", "Sex"},
+    {"id_number", "ID number"},
+    {"nationality", "Nationality"},
+    {"chinese_name", "Chinese name"},
+    {"valid_from_year", "Valid from, year"},
+    {"valid_from_month", "Valid from, month"},
+    {"valid_from_day", "Valid from, day"},
+    {"valid_until_year", "Valid until, year"},
+    {"valid_until_month", "Valid until, month"},
+    {"valid_until_day", "Valid until, day"},
+    {"birth_year", "Birth year"},
+    {"birth_month", "Birth month"},
+    {"birth_day", "Birth day"},
+    {"unknown", "Unknown (constant)"},
+    {"issuing_authority", "Issuing authority"},
     {"card_kind", "Card kind"},
 }};
-const std::array<Column, 18>& TableOf(int type) {
-    return type == 2 ? kTableB : kTableA;
-}
+const std::array<Column, 18>& TableOf(int type) { return type == 2 ? kTableB : kTableA; }
 
 // The field lines of the text output: " 7  Address               value".
 struct TextLine {
@@ -131,9 +142,7 @@ struct CardCase {
     const char* table;
 };
 
-void PrintTo(const CardCase& c, std::ostream* os) {
-    *os << c.scenario;
-}
+void PrintTo(const CardCase& c, std::ostream* os) { *os << c.scenario; }
 
 class CardTypeTest : public ToolTest, public ::testing::WithParamInterface<CardCase> {};
 
@@ -269,8 +278,8 @@ TEST_F(ToolTest, ReadAndWatchEndCleanlyWhenAskedToStop) {
     const std::vector<Case> cases =
         support::kWindows
             ? std::vector<Case>{{"watch", 0, "Ctrl+C"}, {"read", 0, "Ctrl+C"}}
-            : std::vector<Case>{{"watch", 2, "SIGINT"}, {"watch", 15, "SIGTERM"}, {"watch", 1, "SIGHUP"},
-                                {"read", 15, "SIGTERM"}};
+            : std::vector<Case>{
+                  {"watch", 2, "SIGINT"}, {"watch", 15, "SIGTERM"}, {"watch", 1, "SIGHUP"}, {"read", 15, "SIGTERM"}};
     std::string slowRead = File("slow-read.json");
     support::WriteFile(slowRead, R"({"cards": [{"type": 1}], "delays": {"Read_Content": 2000}})");
     for (const Case& c : cases) {
@@ -340,7 +349,8 @@ TEST_F(ToolTest, OutputThatCannotBeWrittenIsAnErrorButAClosedPipeIsNot) {
     EXPECT_EQ(json::parse(run.out)["card_type"], 1);
     std::string log = support::ReadFile(LogPath());
     EXPECT_NE(log.find("idcard watch ended on a closed output pipe: detection stopped, library deinitialised"),
-              std::string::npos) << log;
+              std::string::npos)
+        << log;
 }
 
 // A photo that cannot be written is never taken for a card without one.
@@ -372,8 +382,7 @@ TEST_F(ToolTest, PhotoThatCannotBeWrittenIsToldApartFromNone) {
 // machine has them, its log el.log beside el.
 class ToolPlace {
 public:
-    ToolPlace(bool staged, bool withSdk, const char* sdkVariant, const std::string& testLog)
-        : m_testLog(testLog) {
+    ToolPlace(bool staged, bool withSdk, const char* sdkVariant, const std::string& testLog) : m_testLog(testLog) {
         if (!staged) return;
         support::StageOptions options;
         options.withSdk = withSdk;
@@ -382,9 +391,7 @@ public:
         std::filesystem::copy_file(std::filesystem::u8path(InBin(ToolName())), std::filesystem::u8path(tool()));
     }
     std::string tool() const { return m_stage ? m_stage->File(ToolName()) : InBin(ToolName()); }
-    std::string recogn() const {
-        return m_stage ? m_stage->recognPath() : InBin(support::LibraryFileName("recogn"));
-    }
+    std::string recogn() const { return m_stage ? m_stage->recognPath() : InBin(support::LibraryFileName("recogn")); }
     std::string log() const { return m_stage ? m_stage->File("el.log") : m_testLog; }
     // Copies a file into the staged folder.
     void AddFile(const std::string& path) const {
@@ -438,18 +445,16 @@ TEST_F(ToolTest, MessagesNameTheLogThatElReallyWrites) {
 // A failure: where the tool runs, how, and what it must say.
 struct FailureCase {
     const char* name;
-    const char* scenario;     // in bin/scenarios; "" for none
-    bool staged;              // run from a folder of its own...
-    bool withSdk;             // ...with or without the SDK...
-    const char* sdkVariant;   // ...or with an SDK that lacks an entry point
+    const char* scenario;    // in bin/scenarios; "" for none
+    bool staged;             // run from a folder of its own...
+    bool withSdk;            // ...with or without the SDK...
+    const char* sdkVariant;  // ...or with an SDK that lacks an entry point
     std::vector<std::string> args;
     int status;
     std::vector<std::string> saying;  // parts of the sentence on stderr
 };
 
-void PrintTo(const FailureCase& c, std::ostream* os) {
-    *os << c.name;
-}
+void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
 
 class FailureTest : public ToolTest, public ::testing::WithParamInterface<FailureCase> {};
 
@@ -466,7 +471,8 @@ TEST_P(FailureTest, ExitStatusAndOneSentenceNamingTheCauseAndTheLog) {
     EXPECT_EQ(run.out, "");
     ASSERT_EQ(Lines(run.err).size(), 1u) << run.err;
     EXPECT_EQ(run.err.rfind("idcard: ", 0), 0u) << run.err;
-    for (const std::string& part : c.saying) EXPECT_NE(run.err.find(part), std::string::npos) << part << " in " << run.err;
+    for (const std::string& part : c.saying)
+        EXPECT_NE(run.err.find(part), std::string::npos) << part << " in " << run.err;
     EXPECT_NE(run.err.find("(log: " + place.log()), std::string::npos) << run.err;
 }
 
@@ -476,18 +482,42 @@ INSTANTIATE_TEST_SUITE_P(
     Causes, FailureTest,
     ::testing::Values(
         FailureCase{"sdk_missing", "", true, false, "", {"read"}, 2, {kSdkFile, "is missing from"}},
-        FailureCase{"sdk_incomplete", "", true, true, "no_getCardType", {"read"}, 2,
-                    {"lacks an entry point", "getCardType"}},
-        FailureCase{"sdk_needs_dependency", "", true, true, "needs_dependency", {"read"}, 2,
-                    {"is there but could not be loaded", support::kWindows ? "it needs sdk_dependency.dll"
-                                                                           : "libsdk_dependency.so"}},
-        FailureCase{"port_fails", "port-fails.json", false, true, "", {"read"}, 2,
+        FailureCase{
+            "sdk_incomplete", "", true, true, "no_getCardType", {"read"}, 2, {"lacks an entry point", "getCardType"}},
+        FailureCase{"sdk_needs_dependency",
+                    "",
+                    true,
+                    true,
+                    "needs_dependency",
+                    {"read"},
+                    2,
+                    {"is there but could not be loaded",
+                     support::kWindows ? "it needs sdk_dependency.dll" : "libsdk_dependency.so"}},
+        FailureCase{"port_fails",
+                    "port-fails.json",
+                    false,
+                    true,
+                    "",
+                    {"read"},
+                    2,
                     {"port could not be opened", "InitCommExt failed"}},
-        FailureCase{"watch_port_fails", "port-fails.json", false, true, "", {"watch", "--count", "1"}, 2,
+        FailureCase{"watch_port_fails",
+                    "port-fails.json",
+                    false,
+                    true,
+                    "",
+                    {"watch", "--count", "1"},
+                    2,
                     {"port could not be opened"}},
-        FailureCase{"no_card", "empty-reader.json", false, true, "", {"read"}, 1,
-                    {"no card could be read", "reports no card"}},
-        FailureCase{"watch_no_card", "empty-reader.json", false, true, "", {"watch", "--timeout", "0.7"}, 1,
+        FailureCase{
+            "no_card", "empty-reader.json", false, true, "", {"read"}, 1, {"no card could be read", "reports no card"}},
+        FailureCase{"watch_no_card",
+                    "empty-reader.json",
+                    false,
+                    true,
+                    "",
+                    {"watch", "--timeout", "0.7"},
+                    1,
                     {"timed out before any card was read"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -503,15 +533,22 @@ TEST_F(ToolTest, ScenarioThatCannotBeUsedKeepsThePortClosedAndSaysWhy) {
     const Case cases[] = {
         {"missing.json", nullptr, ", which does not exist", {"read"}},
         {"folder.json", "/", ", which is a folder, not a file", {"read", "--json"}},
-        {"empty.json", "",
+        {"empty.json",
+         "",
          " is not valid JSON: line 1, column 1: unexpected end of input; expected '[', '{', or a literal",
          {"read"}},
-        {"comma.json", "{\n  \"cards\": [\n    {\"type\": 1,}\n  ]\n}",
-         " is not valid JSON: line 3, column 16: unexpected '}'; expected string literal", {"watch"}},
-        {"type.json", R"({"cards": [{"type": "1"}]})",
-         " is not a valid scenario: cards[0].type: expected an integer", {"read"}},
-        {"typo.json", R"({"cards": [{"type": 1, "nmae": "x"}]})",
-         " is not a valid scenario: cards[0].nmae: unknown field", {"read"}},
+        {"comma.json",
+         "{\n  \"cards\": [\n    {\"type\": 1,}\n  ]\n}",
+         " is not valid JSON: line 3, column 16: unexpected '}'; expected string literal",
+         {"watch"}},
+        {"type.json",
+         R"({"cards": [{"type": "1"}]})",
+         " is not a valid scenario: cards[0].type: expected an integer",
+         {"read"}},
+        {"typo.json",
+         R"({"cards": [{"type": 1, "nmae": "x"}]})",
+         " is not a valid scenario: cards[0].nmae: unknown field",
+         {"read"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -526,9 +563,10 @@ TEST_F(ToolTest, ScenarioThatCannotBeUsedKeepsThePortClosedAndSaysWhy) {
         Outcome run = Run(path, c.args);
         EXPECT_EQ(run.status, 2);
         EXPECT_EQ(run.out, "");
-        EXPECT_EQ(run.err, "idcard: the library could not be initialised because the simulated reader "
-                           "cannot use its scenario: " + reason + " (log: " + LogPath() +
-                               ", last error: \"InitCommExt failed\").\n");
+        EXPECT_EQ(run.err,
+                  "idcard: the library could not be initialised because the simulated reader "
+                  "cannot use its scenario: " +
+                      reason + " (log: " + LogPath() + ", last error: \"InitCommExt failed\").\n");
         EXPECT_NE(support::ReadFile(LogPath()).find("(termb simulator) " + reason), std::string::npos)
             << "the reason is in the log too, for hosts with no standard error";
     }
@@ -543,8 +581,7 @@ TEST_F(ToolTest, VersionNamesTheToolTheLibraryAndTheSimulatedSdk) {
     EXPECT_EQ(lines[1].rfind("recogn ", 0), 0u) << lines[1];
     EXPECT_NE(lines[1].find(InBin(support::LibraryFileName("recogn"))), std::string::npos) << lines[1];
     EXPECT_EQ(lines[2].rfind("reader SDK ", 0), 0u) << lines[2];
-    EXPECT_NE(lines[2].find(", simulated, " + InBin(support::LibraryFileName("termb"))), std::string::npos)
-        << lines[2];
+    EXPECT_NE(lines[2].find(", simulated, " + InBin(support::LibraryFileName("termb"))), std::string::npos) << lines[2];
     EXPECT_EQ(lines[1].rfind(std::string("recogn ") + IDCARD_EXPECTED_VERSION + ", ", 0), 0u);
     EXPECT_EQ(lines[2].rfind(std::string("reader SDK ") + IDCARD_EXPECTED_VERSION + ", ", 0), 0u);
 }
@@ -597,9 +634,7 @@ struct DoctorCase {
     bool dependencyBeside = false;                // the SDK's dependency copied beside it
 };
 
-void PrintTo(const DoctorCase& c, std::ostream* os) {
-    *os << c.name;
-}
+void PrintTo(const DoctorCase& c, std::ostream* os) { *os << c.name; }
 
 class DoctorTest : public ToolTest, public ::testing::WithParamInterface<DoctorCase> {};
 
@@ -615,15 +650,16 @@ TEST_P(DoctorTest, EveryStepAndTheVerdict) {
     EXPECT_EQ(run.err, "");
     json report = json::parse(run.out);
     EXPECT_EQ(report["read_could_work"], c.status == 0);
-    for (const char* step : {"library", "sdk_file", "sdk_loads", "entry_points", "sdk_kind", "port", "log",
-                             "code_page"}) {
+    for (const char* step :
+         {"library", "sdk_file", "sdk_loads", "entry_points", "sdk_kind", "port", "log", "code_page"}) {
         auto expected = c.statuses.find(step);
         EXPECT_EQ(report[step]["status"], expected == c.statuses.end() ? "ok" : expected->second)
             << step << ": " << report[step];
     }
     if (!c.failing.empty()) {
         std::string text = report[c.failing]["text"];
-        for (const std::string& part : c.saying) EXPECT_NE(text.find(part), std::string::npos) << part << " in " << text;
+        for (const std::string& part : c.saying)
+            EXPECT_NE(text.find(part), std::string::npos) << part << " in " << text;
     }
     EXPECT_EQ(report["library"]["file"], place.recogn());
     EXPECT_EQ(report["library"]["version"], IDCARD_EXPECTED_VERSION);
@@ -652,32 +688,75 @@ TEST_P(DoctorTest, EveryStepAndTheVerdict) {
 INSTANTIATE_TEST_SUITE_P(
     SetUps, DoctorTest,
     ::testing::Values(
-        DoctorCase{"good", "resident-card.json", false, true, "", 0, {{"sdk_kind", "warning"}}, "sdk_kind",
+        DoctorCase{"good",
+                   "resident-card.json",
+                   false,
+                   true,
+                   "",
+                   0,
+                   {{"sdk_kind", "warning"}},
+                   "sdk_kind",
                    {"simulated", "never a real card"}},
-        DoctorCase{"sdk_missing", "resident-card.json", true, false, "", 2,
-                   {{"sdk_file", "failed"}, {"sdk_loads", "not_reached"}, {"entry_points", "not_reached"},
-                    {"sdk_kind", "not_reached"}, {"port", "not_reached"}},
-                   "sdk_file", {"is missing"}},
-        DoctorCase{"sdk_needs_dependency", "resident-card.json", true, true, "needs_dependency", 2,
-                   {{"sdk_loads", "failed"}, {"entry_points", "not_reached"}, {"sdk_kind", "not_reached"},
+        DoctorCase{"sdk_missing",
+                   "resident-card.json",
+                   true,
+                   false,
+                   "",
+                   2,
+                   {{"sdk_file", "failed"},
+                    {"sdk_loads", "not_reached"},
+                    {"entry_points", "not_reached"},
+                    {"sdk_kind", "not_reached"},
+                    {"port", "not_reached"}},
+                   "sdk_file",
+                   {"is missing"}},
+        DoctorCase{"sdk_needs_dependency",
+                   "resident-card.json",
+                   true,
+                   true,
+                   "needs_dependency",
+                   2,
+                   {{"sdk_loads", "failed"},
+                    {"entry_points", "not_reached"},
+                    {"sdk_kind", "not_reached"},
                     {"port", "not_reached"}},
                    "sdk_loads",
                    {"the system does not load it: ",
                     support::kWindows ? "(error 126); it needs sdk_dependency.dll, which cannot be found"
                                       : "libsdk_dependency.so: cannot open shared object file"}},
-        DoctorCase{"dependency_missing_its_own", "resident-card.json", true, true, "needs_dependency", 2,
-                   {{"sdk_loads", "failed"}, {"entry_points", "not_reached"}, {"sdk_kind", "not_reached"},
+        DoctorCase{"dependency_missing_its_own",
+                   "resident-card.json",
+                   true,
+                   true,
+                   "needs_dependency",
+                   2,
+                   {{"sdk_loads", "failed"},
+                    {"entry_points", "not_reached"},
+                    {"sdk_kind", "not_reached"},
                     {"port", "not_reached"}},
                    "sdk_loads",
                    {support::kWindows
                         ? "it needs sdk_dependency_inner.dll (needed by sdk_dependency.dll), which cannot be found"
                         : "libsdk_dependency_inner.so: cannot open shared object file"},
                    true},
-        DoctorCase{"entry_point_missing", "resident-card.json", true, true, "no_getCardType", 2,
+        DoctorCase{"entry_point_missing",
+                   "resident-card.json",
+                   true,
+                   true,
+                   "no_getCardType",
+                   2,
                    {{"entry_points", "failed"}, {"sdk_kind", "warning"}, {"port", "not_reached"}},
-                   "entry_points", {"1 of 41 missing: getCardType"}},
-        DoctorCase{"port_fails", "port-fails.json", false, true, "", 2,
-                   {{"sdk_kind", "warning"}, {"port", "failed"}}, "port", {"port could not be opened"}}),
+                   "entry_points",
+                   {"1 of 41 missing: getCardType"}},
+        DoctorCase{"port_fails",
+                   "port-fails.json",
+                   false,
+                   true,
+                   "",
+                   2,
+                   {{"sdk_kind", "warning"}, {"port", "failed"}},
+                   "port",
+                   {"port could not be opened"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

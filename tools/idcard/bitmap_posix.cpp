@@ -19,8 +19,8 @@ std::optional<Bitmap24> TakePhotoBitmap(int handle) {
     ElBitmap owner{handle};
     Bitmap24 bitmap;
     int stride = 0;
-    if (elBitmapInfo(handle, &bitmap.width, &bitmap.height, &stride) != 0 || bitmap.width <= 0 ||
-        bitmap.height <= 0 || static_cast<std::size_t>(stride) < bitmap.Stride()) {
+    if (elBitmapInfo(handle, &bitmap.width, &bitmap.height, &stride) != 0 || bitmap.width <= 0 || bitmap.height <= 0 ||
+        static_cast<std::size_t>(stride) < bitmap.Stride()) {
         return std::nullopt;
     }
     const unsigned char* top = elBitmapBits(handle);

@@ -43,8 +43,8 @@ std::optional<Bitmap24> TakePhotoBitmap(int handle) {
     request.bmiHeader.biBitCount = 24;
     request.bmiHeader.biCompression = BI_RGB;
     ScreenDc screen;
-    if (!screen.dc || GetDIBits(screen.dc, owner.handle, 0, static_cast<UINT>(bitmap.height),
-                                bitmap.rows.data(), &request, DIB_RGB_COLORS) != bitmap.height) {
+    if (!screen.dc || GetDIBits(screen.dc, owner.handle, 0, static_cast<UINT>(bitmap.height), bitmap.rows.data(),
+                                &request, DIB_RGB_COLORS) != bitmap.height) {
         return std::nullopt;
     }
     return bitmap;

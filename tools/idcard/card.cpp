@@ -31,8 +31,7 @@ Card QueryCard() {
         any = any || raw[static_cast<std::size_t>(index - 1)].has_value();
     }
     Card card;
-    card.type = CardTypeOf(raw[RECOGN_A_SAM_ID - 1], raw[RECOGN_A_PASS_NUMBER - 1],
-                           raw[RECOGN_A_VISA_TIMES - 1], any);
+    card.type = CardTypeOf(raw[RECOGN_A_SAM_ID - 1], raw[RECOGN_A_PASS_NUMBER - 1], raw[RECOGN_A_VISA_TIMES - 1], any);
     for (std::size_t i = 0; i < raw.size(); ++i) {
         if (!raw[i]) continue;
         // The card-kind constant is GBK on every system, not ANSI.

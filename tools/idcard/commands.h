@@ -11,12 +11,12 @@ namespace idcard {
 // Exit statuses.
 enum Status {
     kOk = 0,
-    kNoCard = 1,        // no card could be read
+    kNoCard = 1,          // no card could be read
     kNotInitialised = 2,  // SDK missing or incomplete, port not opened
-    kFileError = 3,     // a card was read, but --photo or --fp could not be written
-    kOutputError = 4,   // standard output could not be written (a closed pipe is no error)
-    kListenFailed = 5,  // serve: its port could not be listened on
-    kUsage = 64,        // the command line is wrong
+    kFileError = 3,       // a card was read, but --photo or --fp could not be written
+    kOutputError = 4,     // standard output could not be written (a closed pipe is no error)
+    kListenFailed = 5,    // serve: its port could not be listened on
+    kUsage = 64,          // the command line is wrong
 };
 
 struct ReadOptions {

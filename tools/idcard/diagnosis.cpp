@@ -17,19 +17,18 @@ namespace {
 
 const char kStandardError[] = "standard error";
 
-std::string FolderOf(const std::string& file) {
-    return fs::u8path(file).parent_path().u8string();
-}
+std::string FolderOf(const std::string& file) { return fs::u8path(file).parent_path().u8string(); }
 
 // A log text and what it means, for the entries the library writes when
 // it gives up.
 struct KnownEntry {
     const char* needle;  // the library's text of the entry
-    const char* cause;  // "%s" is the SDK's path
+    const char* cause;   // "%s" is the SDK's path
 };
 
 const KnownEntry kInitEntries[] = {
-    {recogn_log::kInitCommFailed.text, "the reader's port could not be opened; check that the reader is connected and on"},
+    {recogn_log::kInitCommFailed.text,
+     "the reader's port could not be opened; check that the reader is connected and on"},
     {recogn_log::kLoadLibraryFailed.text, "the reader SDK %s is there but could not be loaded"},
     {recogn_log::kEntryPointMissing.text, "the reader SDK %s lacks an entry point the library needs"},
     {recogn_log::kSdkPathTooLong.text, "the path of the library's folder is too long"},
@@ -49,8 +48,7 @@ std::string Fill(const char* pattern, const std::string& value) {
 
 // What a log entry means, when it is one of the table's.
 template <std::size_t N>
-std::optional<std::string> KnownCause(const KnownEntry (&table)[N],
-                                      const std::optional<std::string>& entry,
+std::optional<std::string> KnownCause(const KnownEntry (&table)[N], const std::optional<std::string>& entry,
                                       const std::string& sdk) {
     if (!entry) return std::nullopt;
     for (const KnownEntry& known : table) {
@@ -88,9 +86,7 @@ LogWatch::LogWatch() {
     m_start = ec ? 0 : reached;
 }
 
-std::string LogWatch::Where() const {
-    return m_file.empty() ? kStandardError : m_file;
-}
+std::string LogWatch::Where() const { return m_file.empty() ? kStandardError : m_file; }
 
 std::optional<std::string> LogWatch::LastError() const {
     if (m_file.empty()) return std::nullopt;
@@ -134,20 +130,18 @@ std::optional<std::string> SdkFailure(const SdkProbe& sdk) {
     if (sdk.File().empty()) return std::nullopt;
     if (!sdk.Present()) {
         std::string folder = FolderOf(sdk.File());
-        return std::string("the reader SDK ") + kSdkFile + " is missing from " + folder +
-               ", the folder of " + kRecognFile + " where it is looked for";
+        return std::string("the reader SDK ") + kSdkFile + " is missing from " + folder + ", the folder of " +
+               kRecognFile + " where it is looked for";
     }
     if (!sdk.Loaded()) {
-        std::string cause = "the reader SDK " + sdk.File() + " is there but could not be loaded: " +
-                            sdk.LoadError();
+        std::string cause = "the reader SDK " + sdk.File() + " is there but could not be loaded: " + sdk.LoadError();
         std::vector<std::string> missing = sdk.MissingDependencies();
         if (!missing.empty()) cause += "; it needs " + Listed(missing) + ", which cannot be found";
         return cause;
     }
     std::vector<std::string> missing = sdk.MissingEntryPoints();
     if (!missing.empty()) {
-        return "the reader SDK " + sdk.File() + " lacks " +
-               (missing.size() == 1 ? "an entry point" : "entry points") +
+        return "the reader SDK " + sdk.File() + " lacks " + (missing.size() == 1 ? "an entry point" : "entry points") +
                " the library needs: " + Listed(missing);
     }
     std::string scenarioError = sdk.ScenarioError();
@@ -157,28 +151,24 @@ std::optional<std::string> SdkFailure(const SdkProbe& sdk) {
 
 namespace {
 
-std::string InitCauseOf(const LogWatch& log, const SdkProbe& sdk,
-                        const std::optional<std::string>& entry) {
+std::string InitCauseOf(const LogWatch& log, const SdkProbe& sdk, const std::optional<std::string>& entry) {
     if (auto cause = SdkFailure(sdk)) return *cause;
     if (sdk.Simulated() && entry && entry->find("InitCommExt failed") != std::string::npos) {
         return "the simulated reader's port could not be opened, as its scenario says";
     }
     return KnownCause(kInitEntries, entry, sdk.File())
-        .value_or(entry                            ? "of an error"
+        .value_or(entry                           ? "of an error"
                   : log.Where() == kStandardError ? "of the error logged above"
                                                   : "of an error the log does not show");
 }
 
 }  // namespace
 
-std::string InitCause(const LogWatch& log, const SdkProbe& sdk) {
-    return InitCauseOf(log, sdk, log.LastError());
-}
+std::string InitCause(const LogWatch& log, const SdkProbe& sdk) { return InitCauseOf(log, sdk, log.LastError()); }
 
 std::string InitFailure(const LogWatch& log, const SdkProbe& sdk) {
     std::optional<std::string> entry = log.LastError();
-    return "the library could not be initialised because " + InitCauseOf(log, sdk, entry) +
-           LogClause(log, entry);
+    return "the library could not be initialised because " + InitCauseOf(log, sdk, entry) + LogClause(log, entry);
 }
 
 std::string ReadFailure(const LogWatch& log) {
@@ -189,7 +179,8 @@ std::string ReadFailure(const LogWatch& log) {
 
 std::string UnknownCardType(const LogWatch& log) {
     return "a card was read, but the library gives none of its fields (a card type it does not "
-           "know)" + LogClause(log, log.LastError());
+           "know)" +
+           LogClause(log, log.LastError());
 }
 
 }  // namespace idcard

@@ -52,9 +52,7 @@ struct Check {
     Json details = Json::object();
 };
 
-Json OrNull(const std::string& text) {
-    return text.empty() ? Json() : Json(text);
-}
+Json OrNull(const std::string& text) { return text.empty() ? Json() : Json(text); }
 
 std::string Listed(const std::vector<std::string>& names) {
     std::string text;
@@ -75,8 +73,7 @@ Check LibraryCheck() {
     std::string version = file.empty() ? "" : FileVersion(file);
     Check c{"library", "library", file.empty() ? Verdict::Fail : Verdict::Ok,
             file.empty() ? std::string(kRecognFile) + " is loaded, but the system does not say from where"
-                         : std::string("recogn ") + (version.empty() ? "(version unknown)" : version) +
-                               ", " + file};
+                         : std::string("recogn ") + (version.empty() ? "(version unknown)" : version) + ", " + file};
     c.details = {{"file", OrNull(file)}, {"version", OrNull(version)}};
     return c;
 }
@@ -155,7 +152,7 @@ Check PortCheck(bool opened, const LogWatch& log, const SdkProbe& sdk) {
     if (!opened) {
         bool sdkStep = SdkFailure(sdk) && sdk.ScenarioError().empty();
         c.verdict = sdkStep ? Verdict::NotReached : Verdict::Fail;
-        c.text = sdkStep                          ? "not reached: the library stopped at the SDK (above)"
+        c.text = sdkStep                        ? "not reached: the library stopped at the SDK (above)"
                  : !sdk.ScenarioError().empty() ? "does not open: the simulated reader refused its scenario (above)"
                                                 : "does not open: " + InitCause(log, sdk);
         if (auto entry = log.LastError()) c.details["last_error"] = *entry;
@@ -235,8 +232,8 @@ Json JsonReport(const std::vector<Check>& checks, bool readCouldWork, bool simul
 int RunDoctor(const DoctorOptions& options) {
     LogWatch log;
     SdkProbe sdk;  // before InitIdCard: the same copy of the SDK as recogn's
-    std::vector<Check> checks = {LibraryCheck(), SdkFileCheck(sdk), SdkLoadCheck(sdk),
-                                 EntryPointCheck(sdk), SdkKindCheck(sdk)};
+    std::vector<Check> checks = {LibraryCheck(), SdkFileCheck(sdk), SdkLoadCheck(sdk), EntryPointCheck(sdk),
+                                 SdkKindCheck(sdk)};
     bool opened = false;
     {
         ReaderSession session;  // opens the port; closes it again at once
@@ -247,8 +244,8 @@ int RunDoctor(const DoctorOptions& options) {
     checks.push_back(CodePageCheck());
 
     bool simulated = sdk.Simulated();
-    auto failure = Write(Stream::Out, options.json ? JsonLine(JsonReport(checks, opened, simulated))
-                                                   : Text(checks, opened, simulated));
+    auto failure = Write(
+        Stream::Out, options.json ? JsonLine(JsonReport(checks, opened, simulated)) : Text(checks, opened, simulated));
     if (failure && !failure->readerGone) return OutputFailed(*failure);
     return opened ? kOk : kNotInitialised;
 }

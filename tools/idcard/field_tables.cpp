@@ -47,19 +47,15 @@ const FieldTable kTableB = {{
 
 }  // namespace
 
-const FieldTable& TableFor(int cardType) {
-    return cardType == RECOGN_CARD_PERMANENT_RESIDENCE ? kTableB : kTableA;
-}
+const FieldTable& TableFor(int cardType) { return cardType == RECOGN_CARD_PERMANENT_RESIDENCE ? kTableB : kTableA; }
 
-const char* TableLetter(int cardType) {
-    return cardType == RECOGN_CARD_PERMANENT_RESIDENCE ? "B" : "A";
-}
+const char* TableLetter(int cardType) { return cardType == RECOGN_CARD_PERMANENT_RESIDENCE ? "B" : "A"; }
 
 const char* CardKind(int cardType) {
     switch (cardType) {
-    case RECOGN_CARD_RESIDENT: return "resident identity card";
-    case RECOGN_CARD_PERMANENT_RESIDENCE: return "permanent-residence card";
-    case RECOGN_CARD_HMT_RESIDENCE: return "residence permit (Hong Kong, Macao, Taiwan)";
+        case RECOGN_CARD_RESIDENT: return "resident identity card";
+        case RECOGN_CARD_PERMANENT_RESIDENCE: return "permanent-residence card";
+        case RECOGN_CARD_HMT_RESIDENCE: return "residence permit (Hong Kong, Macao, Taiwan)";
     }
     return "unknown card";
 }

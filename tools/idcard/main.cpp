@@ -75,13 +75,14 @@ int main(int argc, char** argv) {
         app.add_subcommand("doctor", "Check step by step what stands between this machine and a read");
     doctorCommand->add_flag("--json", doctor.json, "Print one JSON object");
     idcard::ServeOptions serve;
-    CLI::App* serveCommand = app.add_subcommand(
-        "serve", "Serve the reader to web pages on this machine (loopback addresses only)");
+    CLI::App* serveCommand =
+        app.add_subcommand("serve", "Serve the reader to web pages on this machine (loopback addresses only)");
     serveCommand->add_option("--port", serve.port, "Port to listen on (default 24810; 0: any free)")
         ->option_text("N")
         ->check(CLI::Range(0, 65535));
-    serveCommand->add_option("--allow-origin", serve.allowOrigins,
-                             "Let pages of ORIGIN (e.g. https://pms.example) in; repeatable")
+    serveCommand
+        ->add_option("--allow-origin", serve.allowOrigins,
+                     "Let pages of ORIGIN (e.g. https://pms.example) in; repeatable")
         ->option_text("ORIGIN");
     serveCommand->add_flag("--fingerprint", serve.fingerprint, "Hand out fingerprint data too");
 

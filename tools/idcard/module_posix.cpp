@@ -32,16 +32,10 @@ Module& Module::operator=(Module&& other) noexcept {
     return *this;
 }
 
-void* Module::Symbol(const char* name) const {
-    return m_handle ? dlsym(m_handle, name) : nullptr;
-}
+void* Module::Symbol(const char* name) const { return m_handle ? dlsym(m_handle, name) : nullptr; }
 
-std::vector<std::string> MissingDependencies(const std::string&) {
-    return {};
-}
+std::vector<std::string> MissingDependencies(const std::string&) { return {}; }
 
-std::string FileVersion(const std::string& path) {
-    return VersionMark(path);
-}
+std::string FileVersion(const std::string& path) { return VersionMark(path); }
 
 }  // namespace idcard

@@ -76,9 +76,7 @@ std::vector<std::string> ImportedLibraries(const Bytes& pe) {
     return names;
 }
 
-std::wstring WidePath(const std::string& utf8) {
-    return Widen(utf8, CP_UTF8);
-}
+std::wstring WidePath(const std::string& utf8) { return Widen(utf8, CP_UTF8); }
 
 }  // namespace
 
@@ -108,17 +106,15 @@ Module& Module::operator=(Module&& other) noexcept {
 }
 
 void* Module::Symbol(const char* name) const {
-    return m_handle ? reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(m_handle), name))
-                    : nullptr;
+    return m_handle ? reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(m_handle), name)) : nullptr;
 }
 
 namespace {
 
 // The imports of `file` that cannot be found, and those of the libraries
 // it finds in `folder` (a vendor's own DLLs beside its SDK), each once.
-void CollectMissing(const std::filesystem::path& file, const std::filesystem::path& folder,
-                    const std::string& neededBy, std::vector<std::wstring>& seen,
-                    std::vector<std::string>& missing) {
+void CollectMissing(const std::filesystem::path& file, const std::filesystem::path& folder, const std::string& neededBy,
+                    std::vector<std::wstring>& seen, std::vector<std::string>& missing) {
     std::ifstream in(file, std::ios::binary);
     Bytes pe(std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()));
     for (const std::string& name : ImportedLibraries(pe)) {
@@ -165,10 +161,9 @@ std::string FileVersion(const std::string& path) {
         length < sizeof *info) {
         return "";
     }
-    unsigned parts[4] = {HIWORD(info->dwFileVersionMS), LOWORD(info->dwFileVersionMS),
-                         HIWORD(info->dwFileVersionLS), LOWORD(info->dwFileVersionLS)};
-    std::string version = std::to_string(parts[0]) + "." + std::to_string(parts[1]) + "." +
-                          std::to_string(parts[2]);
+    unsigned parts[4] = {HIWORD(info->dwFileVersionMS), LOWORD(info->dwFileVersionMS), HIWORD(info->dwFileVersionLS),
+                         LOWORD(info->dwFileVersionLS)};
+    std::string version = std::to_string(parts[0]) + "." + std::to_string(parts[1]) + "." + std::to_string(parts[2]);
     if (parts[3] != 0) version += "." + std::to_string(parts[3]);
     return version;
 }

@@ -15,20 +15,15 @@ const char* const kSdkFile = "termb.dll";
 
 std::vector<std::string> Utf8Arguments(int, char**) {
     int count = 0;
-    std::unique_ptr<LPWSTR, decltype(&LocalFree)> args(CommandLineToArgvW(GetCommandLineW(), &count),
-                                                       &LocalFree);
+    std::unique_ptr<LPWSTR, decltype(&LocalFree)> args(CommandLineToArgvW(GetCommandLineW(), &count), &LocalFree);
     std::vector<std::string> out;
     for (int i = 0; args && i < count; ++i) out.push_back(Narrow(args.get()[i], CP_UTF8));
     return out;
 }
 
-std::string AnsiToUtf8(const std::string& ansi) {
-    return Narrow(Widen(ansi, CP_ACP), CP_UTF8);
-}
+std::string AnsiToUtf8(const std::string& ansi) { return Narrow(Widen(ansi, CP_ACP), CP_UTF8); }
 
-std::string GbkToUtf8(const std::string& gbk) {
-    return Narrow(Widen(gbk, 936), CP_UTF8);
-}
+std::string GbkToUtf8(const std::string& gbk) { return Narrow(Widen(gbk, 936), CP_UTF8); }
 
 void GuardStandardStreams() {
     // Windows hands out no handle numbers in their place: nothing to do.
@@ -37,8 +32,8 @@ void GuardStandardStreams() {
 std::optional<WriteFailure> Write(Stream stream, const std::string& utf8) {
     HANDLE h = GetStdHandle(stream == Stream::Out ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE);
     if (!h || h == INVALID_HANDLE_VALUE) {
-        return WriteFailure{false, std::string(stream == Stream::Out ? "standard output" : "standard error") +
-                                       " is closed"};
+        return WriteFailure{false,
+                            std::string(stream == Stream::Out ? "standard output" : "standard error") + " is closed"};
     }
     DWORD mode = 0;
     if (GetConsoleMode(h, &mode)) {
@@ -67,9 +62,7 @@ std::optional<WriteFailure> Write(Stream stream, const std::string& utf8) {
     return std::nullopt;
 }
 
-bool OutputReaderGone() {
-    return false;
-}
+bool OutputReaderGone() { return false; }
 
 LocalTime ToLocalTime(std::time_t when) {
     LocalTime local{};

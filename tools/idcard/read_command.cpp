@@ -11,9 +11,7 @@
 
 namespace idcard {
 
-void Complain(const std::string& sentence) {
-    Write(Stream::Err, "idcard: " + sentence + "\n");
-}
+void Complain(const std::string& sentence) { Write(Stream::Err, "idcard: " + sentence + "\n"); }
 
 int OutputFailed(const WriteFailure& failure) {
     if (failure.readerGone) return kOk;
@@ -62,7 +60,8 @@ int ReadOnce(const ReadOptions& options, StopSignals& stops, std::optional<std::
     }
 
     auto complain = [](const char* what, const std::optional<UnsavedFile>& unsaved) {
-        if (unsaved) Complain(std::string(what) + " could not be written to " + unsaved->file + ": " + unsaved->reason + ".");
+        if (unsaved)
+            Complain(std::string(what) + " could not be written to " + unsaved->file + ": " + unsaved->reason + ".");
     };
     complain("the photo", saved.photoError);
     complain("the fingerprint data", saved.fingerprintError);

@@ -7,9 +7,8 @@
 namespace idcard {
 
 std::string CardText(const Card& card, bool simulated) {
-    std::string out = std::string("Card type ") + std::to_string(card.type) + ": " +
-                      CardKind(card.type) + " (table " + TableLetter(card.type) + ")" +
-                      (simulated ? ", simulated reader" : "") + "\n";
+    std::string out = std::string("Card type ") + std::to_string(card.type) + ": " + CardKind(card.type) + " (table " +
+                      TableLetter(card.type) + ")" + (simulated ? ", simulated reader" : "") + "\n";
     const FieldTable& table = TableFor(card.type);
     const bool longTerm = LongTerm(card);
     for (int i = 0; i < kFieldCount; ++i) {
@@ -41,8 +40,8 @@ std::string SavedText(const SavedFiles& files, bool photoAsked, bool fingerprint
         out += "Photo: none on this card\n";
     }
     if (files.fingerprint) {
-        out += "Fingerprint data: " + files.fingerprint->file + " (" +
-               std::to_string(files.fingerprint->bytes) + " bytes)\n";
+        out += "Fingerprint data: " + files.fingerprint->file + " (" + std::to_string(files.fingerprint->bytes) +
+               " bytes)\n";
     } else if (files.fingerprintError) {
         out += "Fingerprint data: could not be written to " + files.fingerprintError->file + " (" +
                files.fingerprintError->reason + ")\n";
@@ -59,12 +58,8 @@ nlohmann::ordered_json CardJson(const Card& card, bool simulated) {
         const auto& value = card.fields[i];
         fields[table[i].key] = value ? nlohmann::ordered_json(*value) : nlohmann::ordered_json();
     }
-    return {{"card_type", card.type},
-            {"card_kind", CardKind(card.type)},
-            {"table", TableLetter(card.type)},
-            {"simulated", simulated},
-            {"long_term", LongTerm(card)},
-            {"fields", fields}};
+    return {{"card_type", card.type}, {"card_kind", CardKind(card.type)}, {"table", TableLetter(card.type)},
+            {"simulated", simulated}, {"long_term", LongTerm(card)},      {"fields", fields}};
 }
 
 namespace {
@@ -79,10 +74,9 @@ void AddSaved(nlohmann::ordered_json& json, const SavedFiles& files) {
                                                          {"width", files.photo->width},
                                                          {"height", files.photo->height}}
                                 : UnsavedJson(files.photoError);
-    json["fingerprint"] = files.fingerprint
-                              ? nlohmann::ordered_json{{"file", files.fingerprint->file},
-                                                       {"bytes", files.fingerprint->bytes}}
-                              : UnsavedJson(files.fingerprintError);
+    json["fingerprint"] = files.fingerprint ? nlohmann::ordered_json{{"file", files.fingerprint->file},
+                                                                     {"bytes", files.fingerprint->bytes}}
+                                            : UnsavedJson(files.fingerprintError);
 }
 
 std::string Timestamp(std::chrono::system_clock::time_point when) {

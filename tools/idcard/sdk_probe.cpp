@@ -50,9 +50,7 @@ std::vector<std::string> SdkProbe::MissingEntryPoints() const {
     return missing;
 }
 
-std::string SdkProbe::Version() const {
-    return m_present ? FileVersion(m_file) : "";
-}
+std::string SdkProbe::Version() const { return m_present ? FileVersion(m_file) : ""; }
 
 bool SdkProbe::Simulated() const {
     return m_module.Symbol(kSimSource) && m_module.Symbol(kSimError) && m_module.Symbol(kSimPortCount);
@@ -69,13 +67,9 @@ std::string SdkProbe::SimText(const char* entry) const {
     return AnsiToUtf8(text);
 }
 
-std::string SdkProbe::ScenarioSource() const {
-    return SimText(kSimSource);
-}
+std::string SdkProbe::ScenarioSource() const { return SimText(kSimSource); }
 
-std::string SdkProbe::ScenarioError() const {
-    return SimText(kSimError);
-}
+std::string SdkProbe::ScenarioError() const { return SimText(kSimError); }
 
 std::optional<int> SdkProbe::PortOpenCount() const {
     if (!Simulated()) return std::nullopt;
@@ -109,8 +103,8 @@ std::string VersionText() {
     if (!sdk.Present()) {
         text += std::string("reader SDK: none (") + kSdkFile + " is not beside recogn)";
     } else {
-        text += std::string("reader SDK ") + versionOf(sdk.Version()) +
-                (sdk.Simulated() ? ", simulated, " : ", ") + sdk.File();
+        text += std::string("reader SDK ") + versionOf(sdk.Version()) + (sdk.Simulated() ? ", simulated, " : ", ") +
+                sdk.File();
         if (!sdk.Loaded()) text += " (does not load: " + sdk.LoadError() + ")";
     }
     return text;

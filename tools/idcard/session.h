@@ -24,8 +24,7 @@ private:
 // Never destroyed inside the callback: StopIdCardDiscern returns -1 there.
 class Detection {
 public:
-    Detection(IdCardDetectCallback callback, int userData)
-        : m_ok(DiscernIdCard(callback, userData) == 0) {}
+    Detection(IdCardDetectCallback callback, int userData) : m_ok(DiscernIdCard(callback, userData) == 0) {}
     ~Detection() {
         if (m_ok) StopIdCardDiscern();
     }

@@ -18,8 +18,6 @@ std::optional<std::string> AppendProblem(const std::string& path) {
     return std::nullopt;
 }
 
-std::optional<unsigned> AnsiCodePage() {
-    return std::nullopt;
-}
+std::optional<unsigned> AnsiCodePage() { return std::nullopt; }
 
 }  // namespace idcard

@@ -17,8 +17,6 @@ std::optional<std::string> AppendProblem(const std::string& path) {
     return std::nullopt;
 }
 
-std::optional<unsigned> AnsiCodePage() {
-    return GetACP();
-}
+std::optional<unsigned> AnsiCodePage() { return GetACP(); }
 
 }  // namespace idcard

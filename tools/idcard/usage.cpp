@@ -16,7 +16,8 @@ int ParseCount(const std::string& option, const std::string& text) {
     long long value = digits ? std::strtoll(text.c_str(), nullptr, 10) : 0;
     if (!digits || value < 1) throw UsageError(option + " must be a whole number of 1 or more, not \"" + text + "\"");
     if (errno == ERANGE || value > std::numeric_limits<int>::max()) {
-        throw UsageError(option + " must be at most " + std::to_string(std::numeric_limits<int>::max()) + ", not " + text);
+        throw UsageError(option + " must be at most " + std::to_string(std::numeric_limits<int>::max()) + ", not " +
+                         text);
     }
     return static_cast<int>(value);
 }
@@ -74,7 +75,8 @@ std::string UsageSentence(const CLI::App& app, const CLI::ParseError& error) {
         std::string names;
         for (const CLI::App* sub : app.get_subcommands({})) names += (names.empty() ? "" : ", ") + sub->get_name();
         std::vector<std::string> rest = app.remaining();
-        std::string unknown = rest.empty() || rest[0].rfind("-", 0) == 0 ? "" : "\"" + rest[0] + "\" is not a command; ";
+        std::string unknown =
+            rest.empty() || rest[0].rfind("-", 0) == 0 ? "" : "\"" + rest[0] + "\" is not a command; ";
         return unknown + "a command is needed: one of " + names + help;
     }
     // CLI11 names this error after the command it came from.

@@ -101,8 +101,8 @@ int Watch(const WatchOptions& options, StopSignals& stops, std::optional<std::st
 
     std::optional<Clock::time_point> deadline;
     if (options.timeout) {
-        deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(
-                                      std::chrono::duration<double>(*options.timeout));
+        deadline =
+            Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(*options.timeout));
     }
     auto enough = [&](int shown) { return options.count > 0 && shown >= options.count; };
     int shown = 0;
@@ -126,8 +126,7 @@ int Watch(const WatchOptions& options, StopSignals& stops, std::optional<std::st
     if (shown == 0) {
         Complain(ending + " before any card was read (log: " + log.Where() + ").");
     } else {
-        Complain(ending + " after " + std::to_string(shown) + " of " + std::to_string(options.count) +
-                 " cards.");
+        Complain(ending + " after " + std::to_string(shown) + " of " + std::to_string(options.count) + " cards.");
     }
     return kNoCard;
 }

@@ -28,14 +28,14 @@ void SendError(Response& res, int status, const char* code, const std::string& m
 // What a status the library of HTTP sets by itself means, for its body.
 const char* ErrorCode(int status) {
     switch (status) {
-    case 400: return "bad_request";
-    case 404: return "not_found";
-    case 405: return "method_not_allowed";
-    case 411: return "length_required";
-    case 413: return "body_too_large";
-    case 414: return "uri_too_long";
-    case 431: return "headers_too_large";
-    case 503: return "unavailable";
+        case 400: return "bad_request";
+        case 404: return "not_found";
+        case 405: return "method_not_allowed";
+        case 411: return "length_required";
+        case 413: return "body_too_large";
+        case 414: return "uri_too_long";
+        case 431: return "headers_too_large";
+        case 503: return "unavailable";
     }
     return status < 500 ? "bad_request" : "server_error";
 }
@@ -54,9 +54,7 @@ std::string Printable(const std::string& text) {
     return out;
 }
 
-std::string EventText(const Event& event) {
-    return "event: " + event.name + "\ndata: " + event.data + "\n\n";
-}
+std::string EventText(const Event& event) { return "event: " + event.name + "\ndata: " + event.data + "\n\n"; }
 
 // Every endpoint and the one method it takes (HEAD goes with GET). Anything
 // else is answered before the library of HTTP reads a body, so that it
@@ -107,8 +105,7 @@ void Harden(Response& res) {
 
 }  // namespace
 
-void SetUpBridge(httplib::Server& server, int port, const OriginPolicy& origins, Reader& reader,
-                 EventHub& hub) {
+void SetUpBridge(httplib::Server& server, int port, const OriginPolicy& origins, Reader& reader, EventHub& hub) {
     server.set_read_timeout(kIdleSeconds, 0);
     server.set_write_timeout(kIdleSeconds, 0);
     // One request per connection: a body the bridge did not read can never
@@ -226,13 +223,13 @@ void SetUpBridge(httplib::Server& server, int port, const OriginPolicy& origins,
         }
         Reader::ReadResult result = reader.ReadNow();
         switch (result.outcome) {
-        case Reader::Outcome::Card:
-            res.set_header("Cache-Control", "no-store");
-            res.set_content(result.json, "application/json; charset=utf-8");
-            return;
-        case Reader::Outcome::NoCard: SendError(res, 404, "no_card", result.message); return;
-        case Reader::Outcome::NotReady: SendError(res, 503, "reader_not_ready", result.message); return;
-        case Reader::Outcome::Failed: SendError(res, 502, "card_unreadable", result.message); return;
+            case Reader::Outcome::Card:
+                res.set_header("Cache-Control", "no-store");
+                res.set_content(result.json, "application/json; charset=utf-8");
+                return;
+            case Reader::Outcome::NoCard: SendError(res, 404, "no_card", result.message); return;
+            case Reader::Outcome::NotReady: SendError(res, 503, "reader_not_ready", result.message); return;
+            case Reader::Outcome::Failed: SendError(res, 502, "card_unreadable", result.message); return;
         }
     });
 
@@ -265,7 +262,6 @@ void SetUpBridge(httplib::Server& server, int port, const OriginPolicy& origins,
             },
             [&hub](bool) { hub.Leave(); });
     });
-
 }
 
 }  // namespace idcard::serve

@@ -23,8 +23,7 @@ constexpr int kKeepAliveSeconds = 15;  // a comment on the event stream this oft
 
 // Sets up routes, checks, limits and the access log on a server listening
 // on `port` (the bridge's, also on its second address).
-void SetUpBridge(httplib::Server& server, int port, const OriginPolicy& origins, Reader& reader,
-                 EventHub& hub);
+void SetUpBridge(httplib::Server& server, int port, const OriginPolicy& origins, Reader& reader, EventHub& hub);
 
 }  // namespace idcard::serve
 

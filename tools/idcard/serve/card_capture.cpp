@@ -47,8 +47,7 @@ std::vector<unsigned char> EncodePng(const Bitmap24& bitmap) {
         auto* bytes = static_cast<unsigned char*>(data);
         out->insert(out->end(), bytes, bytes + size);
     };
-    if (!stbi_write_png_to_func(append, &png, bitmap.width, bitmap.height, 3, rgb.data(),
-                                bitmap.width * 3)) {
+    if (!stbi_write_png_to_func(append, &png, bitmap.width, bitmap.height, 3, rgb.data(), bitmap.width * 3)) {
         png.clear();
     }
     return png;

@@ -4,9 +4,7 @@ namespace idcard::serve {
 
 EventHub::EventHub() : m_encoder([this] { Encode(); }) {}
 
-EventHub::~EventHub() {
-    Stop();
-}
+EventHub::~EventHub() { Stop(); }
 
 void EventHub::Stop() {
     {

@@ -21,15 +21,13 @@ bool IsDigits(const std::string& text) {
 // ASCII form.)
 bool IsHostName(const std::string& host) {
     if (host.empty() || host.front() == '.' || host.back() == '.') return false;
-    return std::all_of(host.begin(), host.end(), [](unsigned char c) {
-        return std::isalnum(c) || c == '-' || c == '.';
-    });
+    return std::all_of(host.begin(), host.end(),
+                       [](unsigned char c) { return std::isalnum(c) || c == '-' || c == '.'; });
 }
 
 bool IsIpv6Literal(const std::string& inside) {
-    return !inside.empty() && std::all_of(inside.begin(), inside.end(), [](unsigned char c) {
-        return std::isxdigit(c) || c == ':' || c == '.';
-    });
+    return !inside.empty() && std::all_of(inside.begin(), inside.end(),
+                                          [](unsigned char c) { return std::isxdigit(c) || c == ':' || c == '.'; });
 }
 
 }  // namespace

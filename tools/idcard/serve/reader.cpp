@@ -44,9 +44,7 @@ std::string StateJson(const ReaderState& state) {
 
 Reader::Reader(EventHub& hub, bool fingerprint) : m_hub(hub), m_fingerprint(fingerprint) {}
 
-Reader::~Reader() {
-    Shutdown();
-}
+Reader::~Reader() { Shutdown(); }
 
 bool Reader::Start(std::string& failure) {
     std::lock_guard<std::mutex> lock(m_mutex);

@@ -55,7 +55,7 @@ public:
 
 private:
     static void RECOGN_CALL OnCard(int event, int userData);
-    bool Reinitialise();  // m_mutex held
+    bool Reinitialise();               // m_mutex held
     void SetState(ReaderState state);  // m_mutex held
     void Retry();
 

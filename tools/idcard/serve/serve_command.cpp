@@ -18,9 +18,11 @@ bool CheckOrigins(const std::vector<std::string>& given, std::vector<std::string
     for (const std::string& origin : given) {
         auto form = serve::SerialiseOrigin(origin);
         if (!form) {
-            Complain("--allow-origin takes an origin: a scheme (http or https), a host and an "
-                     "optional port, such as https://pms.example or http://127.0.0.1:8080, with no "
-                     "path and no trailing slash, not \"" + origin + "\".");
+            Complain(
+                "--allow-origin takes an origin: a scheme (http or https), a host and an "
+                "optional port, such as https://pms.example or http://127.0.0.1:8080, with no "
+                "path and no trailing slash, not \"" +
+                origin + "\".");
             return false;
         }
         serialised.push_back(*form);
@@ -78,8 +80,7 @@ int RunServe(const ServeOptions& options) {
     Write(Stream::Out, "idcard serve: listening on " + where + "\n");
 
     std::optional<std::string> request;
-    while (!(request = stop.Wait(std::chrono::seconds(1)))) {
-    }
+    while (!(request = stop.Wait(std::chrono::seconds(1)))) {}
 
     // Event streams end first, so that the servers' workers are free to stop.
     hub.Stop();
