@@ -1,7 +1,8 @@
 """examples/python/read_card.py against the native build: for each example
 card it must show the same 18 field lines as idcard (which the tool tests
 hold against the scenarios), and give the tool's exit statuses; with no
-argument it finds the checkout's build, or says where it looked.
+argument it finds the checkout's build, or says where it looked; a reader
+of its output that has gone ends it quietly.
 
     python3 python_example_test.py BIN_DIR EXAMPLE
 """
@@ -13,11 +14,18 @@ import tempfile
 import unittest
 
 BIN, EXAMPLE = sys.argv[1], sys.argv[2]
+# The package the example uses, from the checkout.
+PACKAGE = os.path.join(os.path.dirname(EXAMPLE), "..", "..", "bindings", "python")
 
 
-def run(command, scenario, log):
+def run(command, scenario, log, **changes):
     env = dict(os.environ, TERMB_SIM_SCENARIO=os.path.join(BIN, "scenarios", scenario),
-               EL_LOG=log, PYTHONIOENCODING="utf-8")
+               EL_LOG=log, PYTHONIOENCODING="utf-8", PYTHONDONTWRITEBYTECODE="1")
+    for name, value in changes.items():
+        if value is None:
+            env.pop(name, None)
+        else:
+            env[name] = value
     return subprocess.run(command, env=env, capture_output=True, timeout=60)
 
 
@@ -59,15 +67,35 @@ class ReadCardExample(unittest.TestCase):
         self.assertEqual(field_lines(example.stdout), field_lines(self.example("resident-card.json").stdout))
 
     def test_says_where_it_looked_when_the_library_is_nowhere(self):
-        alone = os.path.join(self.dir.name, "read_card.py")
+        # The example and its package laid out as in the checkout, with no
+        # library anywhere near.
+        examples = os.path.join(self.dir.name, "examples", "python")
+        os.makedirs(examples)
+        alone = os.path.join(examples, "read_card.py")
         shutil.copy(EXAMPLE, alone)
-        result = run([sys.executable, alone], "resident-card.json", self.log)
+        shutil.copytree(os.path.join(PACKAGE, "recogn"), os.path.join(self.dir.name, "bindings", "python", "recogn"),
+                        ignore=shutil.ignore_patterns("__pycache__"))
+        result = run([sys.executable, alone], "resident-card.json", self.log, RECOGN_LIBRARY=None)
         self.assertEqual(result.returncode, 2)
         self.assertEqual(result.stdout, b"")
         message = result.stderr.decode("utf-8").splitlines()
         self.assertEqual(len(message), 1, message)
-        self.assertIn(self.dir.name, message[0])
-        self.assertTrue(message[0].startswith("read_card.py: "), message)
+        self.assertIn("looked in " + os.path.join(self.dir.name, "bindings", "python", "recogn"), message[0])
+        self.assertTrue(message[0].startswith("read_card.py: librecogn.so was not found"), message)
+
+    def test_a_reader_of_the_output_that_has_gone(self):
+        # Its read end closed before the example writes: every write fails.
+        env = dict(os.environ, TERMB_SIM_SCENARIO=os.path.join(BIN, "scenarios", "resident-card.json"),
+                   EL_LOG=self.log)
+        example = subprocess.Popen([sys.executable, EXAMPLE, BIN], stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                   env=env)
+        example.stdout.close()
+        _, stderr = example.communicate(timeout=60)
+        self.assertEqual((example.returncode, stderr), (0, b""))
+        # And as a shell pipe does it.
+        piped = subprocess.run(["sh", "-c", '"$0" "$1" "$2" | head -1', sys.executable, EXAMPLE, BIN], env=env,
+                               capture_output=True, timeout=60)
+        self.assertEqual((piped.stdout, piped.stderr), (b"Card type 1 (table A)\n", b""))
 
     def test_exit_statuses(self):
         for scenario, status in [("empty-reader.json", 1), ("port-fails.json", 2)]:

@@ -107,10 +107,16 @@ class Native:
         _declare(self.recogn, "GetIdCardData", c_int, c_int, ctypes.c_char_p)
         _declare(self.recogn, "DiscernIdCard", c_int, DETECT_CALLBACK, c_int)
         _declare(self.recogn, "GetIdcardFPData", c_int, ctypes.c_void_p, int_p)
-        # el is recogn's own dependency, already loaded with it: loading the
-        # same file again gives the same instance (and its bitmaps).
-        beside = os.path.join(self.folder, EL_FILE)
-        self.el = ctypes.CDLL(beside if os.path.isfile(beside) else EL_FILE)
+        # el is recogn's own dependency, loaded with it; its bitmap handles
+        # and log path are that instance's. On Linux the symbols are looked
+        # up through recogn's handle, which searches its dependencies: the
+        # very el it uses. Windows: el.dll beside recogn.dll, which is what
+        # recogn.dll was bound to.
+        if WINDOWS:
+            beside = os.path.join(self.folder, EL_FILE)
+            self.el = ctypes.CDLL(beside if os.path.isfile(beside) else EL_FILE)
+        else:
+            self.el = self.recogn
         _declare(self.el, "elGetLogPath", c_int, ctypes.c_char_p, c_int)
         if not WINDOWS:
             _declare(self.el, "elBitmapInfo", c_int, c_int, int_p, int_p, int_p)
