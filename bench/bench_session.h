@@ -10,8 +10,8 @@
 
 #include "direct_reader.h"
 #include "library.h"
-#include "recogn/log_texts.h"
-#include "recogn/recogn.h"
+#include "log_texts.h"
+#include "recogn.h"
 #include "termb/termb_sim.h"
 
 namespace bench {

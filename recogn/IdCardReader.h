@@ -9,8 +9,8 @@
 
 #include "IdCardInfo.h"
 #include "os/os.h"
-#include "platform/termb_api.h"
 #include "recogn.h"
+#include "termb_api.h"
 
 class IdCardReader {
 public:

@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "entries.h"
+#include "entry_names.h"
 
 namespace termb {
 

@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "entries.h"
+#include "entry_names.h"
 #include "reader_plan.h"
 
 namespace termb {

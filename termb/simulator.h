@@ -13,7 +13,7 @@
 #include <string_view>
 
 #include "call_log.h"
-#include "entries.h"
+#include "entry_names.h"
 #include "scenario.h"
 
 namespace termb {

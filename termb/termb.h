@@ -7,7 +7,7 @@
 #ifndef TERMB_TERMB_H
 #define TERMB_TERMB_H
 
-#include "../recogn/platform/termb_api.h"
+#include "termb_api.h"
 
 #define TERMB_API TERMB_CALL
 #ifdef _WIN32

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "recogn/platform/termb_api.h"
+#include "termb_api.h"
 
 #ifdef _WIN32
 #define INSTANT_EXPORT extern "C" __declspec(dllexport)

@@ -19,7 +19,7 @@ extern "C" {
 #endif
 
 /* The kinds of call, by what an entry point takes; each returns an int.
- * (termb/CMakeLists.txt knows the bytes of arguments of each kind, for the
+ * (termb/exports.in knows the bytes of arguments of each kind, for the
  * "@N" of the 32-bit Windows symbols.) */
 typedef int TERMB_CALL TermbIntCall(void);
 /* Read_Content(mode): 1, 2 or 3 means the card was read; InitComm(port). */

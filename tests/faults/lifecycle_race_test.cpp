@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "../recogn/callback_recorder.h"
+#include "callback_recorder.h"
 #include "fault_fixture.h"
 
 namespace {

@@ -6,9 +6,9 @@
 #include <ostream>
 #include <thread>
 
-#include "../recogn/callback_recorder.h"
+#include "callback_recorder.h"
 #include "fault_fixture.h"
-#include "recogn/platform/termb_api.h"
+#include "termb_api.h"
 
 namespace {
 

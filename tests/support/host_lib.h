@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "library.h"
-#include "recogn/recogn.h"
+#include "recogn.h"
 #include "termb/termb_sim.h"
 
 namespace support {

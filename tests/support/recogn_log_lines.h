@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "recogn/log_texts.h"
+#include "log_texts.h"
 
 // "LEVEL (IdCardReader::Method)" + lead + text + detail.
 inline std::string RecognLine(const char* level, const recogn_log::LogText& line, const std::string& detail = "",

@@ -4,7 +4,7 @@
 #define TESTS_SUPPORT_SDK_ENTRY_POINTS_H
 
 #include "library.h"
-#include "recogn/platform/termb_api.h"
+#include "termb_api.h"
 
 namespace support {
 

@@ -7,7 +7,7 @@
 
 #include "host_lib.h"
 #include "platform_util.h"
-#include "recogn/platform/termb_api.h"
+#include "termb_api.h"
 #include "stage.h"
 
 namespace tool_test {

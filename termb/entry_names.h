@@ -1,13 +1,13 @@
 // The SDK entry points by number, in the order hosts bind them, with the
 // names the call log, overrides and delays use.
-#ifndef TERMB_ENTRIES_H
-#define TERMB_ENTRIES_H
+#ifndef TERMB_ENTRY_NAMES_H
+#define TERMB_ENTRY_NAMES_H
 
 #include <cstddef>
 #include <optional>
 #include <string_view>
 
-#include "../recogn/platform/termb_api.h"
+#include "termb_api.h"
 
 namespace termb {
 

@@ -2,6 +2,11 @@
 // and then its text (most texts begin with a space), then for some a path.
 // The library writes them from here (reader_log.h), and the tests and the
 // host tool look for them from here, so that none can drift from another.
+//
+// None of them may change, not even a space or a misspelling ("inited",
+// "load library  failed ", "Thread Func begin"): hosts' support desks,
+// log collectors and scripts search existing logs for these very bytes, and
+// a line reworded would vanish from their searches.
 #ifndef RECOGN_LOG_TEXTS_H
 #define RECOGN_LOG_TEXTS_H
 

@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "recogn/recogn.h"
+#include "recogn.h"
 
 class CallbackRecorder {
 public:

@@ -1,4 +1,4 @@
-#include "entries.h"
+#include "entry_names.h"
 
 #include <algorithm>
 #include <array>
