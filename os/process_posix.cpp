@@ -6,6 +6,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -249,6 +250,19 @@ std::optional<Process> Process::start(const ProcessOptions& options, std::string
             why = "not a valid environment variable name or value: \"" + name + "\"";
             return std::nullopt;
         }
+    }
+    // What exec would refuse, said before spawning: posix_spawn reports a
+    // failed exec only where the child shares the parent's memory until it
+    // (not under valgrind, nor in every C library); elsewhere the child
+    // would just end with status 127.
+    struct stat file {};
+    if (::stat(options.program.c_str(), &file) != 0 || ::access(options.program.c_str(), X_OK) != 0) {
+        why = systemWords(errno);
+        return std::nullopt;
+    }
+    if (!S_ISREG(file.st_mode)) {
+        why = systemWords(EACCES);  // as exec says of a folder
+        return std::nullopt;
     }
     std::vector<std::string> env = childEnvironment(options.environment);
 

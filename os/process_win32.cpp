@@ -262,7 +262,7 @@ struct ProcessImpl {
     ~ProcessImpl() {
         input.reset();
         output.reset();
-        if (WaitForSingleObject(process.get(), static_cast<DWORD>(exitGrace.count())) != WAIT_OBJECT_0) {
+        if (WaitForSingleObject(process.get(), millisecondsFor(deadlineAfter(exitGrace))) != WAIT_OBJECT_0) {
             TerminateProcess(process.get(), 1);
             WaitForSingleObject(process.get(), 5000);
         }

@@ -197,21 +197,25 @@ TEST(Process, TerminateAndDestructorEndAChildThatDoesNotStop) {
 }
 
 TEST(Process, ProgramThatCannotStartSaysWhy) {
-    std::string why;
-    os::ProcessOptions options;
-    options.program = support::BinFile(support::kWindows ? "no_such_program.exe" : "no_such_program");
-    EXPECT_FALSE(os::Process::start(options, why));
-#ifdef _WIN32
-    EXPECT_NE(why.find("(error 2)"), std::string::npos) << why;
-#else
-    EXPECT_EQ(why, std::strerror(ENOENT));
-#endif
-
-    // The child lies in the current folder, yet a bare name is not looked up.
-    options.program = support::kWindows ? "os_test_child.exe" : "os_test_child";
-    why.clear();
-    EXPECT_FALSE(os::Process::start(options, why));
-    EXPECT_NE(why.find("not a full path"), std::string::npos) << why;
+    struct Case {
+        std::string program;
+        std::string why;  // a part of what start says
+    };
+    const std::vector<Case> cases = {
+        {support::BinFile(support::kWindows ? "no_such_program.exe" : "no_such_program"),
+         support::kWindows ? "(error 2)" : std::strerror(ENOENT)},
+        {support::BinDir(), support::kWindows ? "(error " : std::strerror(EACCES)},
+        // The child lies in the current folder, yet a bare name is not looked up.
+        {support::kWindows ? "os_test_child.exe" : "os_test_child", "not a full path"},
+        {"", "not a full path"},
+    };
+    for (const Case& c : cases) {
+        os::ProcessOptions options;
+        options.program = c.program;
+        std::string why;
+        EXPECT_FALSE(os::Process::start(options, why)) << c.program;
+        EXPECT_NE(why.find(c.why), std::string::npos) << c.program << ": " << why;
+    }
 }
 
 TEST(Process, ChildInheritsNoOtherHandles) {

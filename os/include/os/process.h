@@ -59,8 +59,9 @@ namespace detail {
 struct ProcessImpl;  // the system's handles, one kind per system
 }  // namespace detail
 
-// A started child. One thread may write while another reads; wait and
-// terminate may come from any thread.
+// A started child. One thread may write (and close the input) while
+// another reads; wait and terminate may come from any thread. A Process
+// that was moved from may only be destroyed or assigned to.
 class Process {
 public:
     // Starts the program with its standard input and output on pipes to
