@@ -1,0 +1,446 @@
+// Processes on Windows: CreateProcessW with the application name given (no
+// search of the current folder or PATH), no window, and only the child's
+// two pipe ends and standard error inherited (PROC_THREAD_ATTRIBUTE_HANDLE_LIST).
+// The pipes are named pipes whose ends in this process are overlapped, so
+// every read and write waits with a deadline and is cancelled when it
+// passes; the child's ends are ordinary synchronous handles.
+#include <windows.h>
+
+#include <fcntl.h>
+#include <io.h>
+#include <shellapi.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <cwchar>
+
+#include "os/process.h"
+#include "process_common.h"
+
+namespace os {
+
+namespace {
+
+// A handle of ours: closed when its owner goes.
+class Handle {
+public:
+    Handle() = default;
+    explicit Handle(HANDLE handle) noexcept : handle_(handle == INVALID_HANDLE_VALUE ? nullptr : handle) {}
+    Handle(Handle&& other) noexcept : handle_(std::exchange(other.handle_, nullptr)) {}
+    Handle& operator=(Handle&& other) noexcept {
+        if (this != &other) {
+            reset();
+            handle_ = std::exchange(other.handle_, nullptr);
+        }
+        return *this;
+    }
+    ~Handle() { reset(); }
+    HANDLE get() const noexcept { return handle_; }
+    void reset() noexcept {
+        if (handle_) CloseHandle(handle_);
+        handle_ = nullptr;
+    }
+
+private:
+    HANDLE handle_ = nullptr;
+};
+
+std::string narrow(const std::wstring& text) {
+    if (text.empty()) return {};
+    const int wide = static_cast<int>(text.size());
+    const int n = WideCharToMultiByte(CP_UTF8, 0, text.data(), wide, nullptr, 0, nullptr, nullptr);
+    std::string out(static_cast<std::size_t>(n > 0 ? n : 0), '\0');
+    if (n > 0) WideCharToMultiByte(CP_UTF8, 0, text.data(), wide, out.data(), n, nullptr, nullptr);
+    return out;
+}
+
+// UTF-8 to UTF-16; nothing for bytes that are not UTF-8.
+std::optional<std::wstring> widen(const std::string& text) {
+    if (text.empty()) return std::wstring();
+    const int size = static_cast<int>(text.size());
+    const int n = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), size, nullptr, 0);
+    if (n <= 0) return std::nullopt;
+    std::wstring out(static_cast<std::size_t>(n), L'\0');
+    MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), size, out.data(), n);
+    return out;
+}
+
+// "The system cannot find the file specified. (error 2)", in the system's
+// language, as UTF-8.
+std::string systemWords(DWORD code) {
+    wchar_t* text = nullptr;
+    const DWORD n =
+        FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                       nullptr, code, 0, reinterpret_cast<LPWSTR>(&text), 0, nullptr);
+    std::wstring message = n && text ? std::wstring(text, n) : std::wstring();
+    if (text) LocalFree(text);
+    while (!message.empty() && (message.back() == L'\r' || message.back() == L'\n' || message.back() == L' ')) {
+        message.pop_back();
+    }
+    const std::string number = "error " + std::to_string(code);
+    return message.empty() ? number : narrow(message) + " (" + number + ")";
+}
+
+bool isEnd(DWORD error) {
+    return error == ERROR_BROKEN_PIPE || error == ERROR_NO_DATA || error == ERROR_PIPE_NOT_CONNECTED;
+}
+
+// One argument as the C runtime's parser splits it back out: quoted when
+// empty or holding blanks or quotes; inside quotes, backslashes double
+// before a quote (which is escaped) and before the closing quote.
+void appendQuoted(std::wstring& line, const std::wstring& argument) {
+    if (!argument.empty() && argument.find_first_of(L" \t\n\v\"") == std::wstring::npos) {
+        line += argument;
+        return;
+    }
+    line += L'"';
+    std::size_t backslashes = 0;
+    for (wchar_t c : argument) {
+        if (c == L'\\') {
+            ++backslashes;
+            continue;
+        }
+        if (c == L'"') {
+            line.append(backslashes * 2 + 1, L'\\');
+        } else {
+            line.append(backslashes, L'\\');
+        }
+        backslashes = 0;
+        line += c;
+    }
+    line.append(backslashes * 2, L'\\');
+    line += L'"';
+}
+
+bool isFullPath(const std::wstring& path) {
+    const bool drive =
+        path.size() >= 3 && iswalpha(path[0]) && path[1] == L':' && (path[2] == L'\\' || path[2] == L'/');
+    const bool unc = path.size() >= 3 && (path[0] == L'\\' || path[0] == L'/') && (path[1] == L'\\' || path[1] == L'/');
+    return drive || unc;
+}
+
+int compareNames(const std::wstring& a, const std::wstring& b) {
+    const auto nameOf = [](const std::wstring& entry) {
+        // A leading '=' belongs to the name ("=C:=C:\dir").
+        const std::size_t equals = entry.find(L'=', 1);
+        return entry.substr(0, equals);
+    };
+    return _wcsicmp(nameOf(a).c_str(), nameOf(b).c_str());
+}
+
+// Our environment block with the extra variables set, sorted by name as
+// the system keeps it.
+std::optional<std::vector<wchar_t>> childEnvironment(const std::vector<std::pair<std::string, std::string>>& extra,
+                                                     std::string& why) {
+    std::vector<std::wstring> entries;
+    if (wchar_t* block = GetEnvironmentStringsW()) {
+        for (const wchar_t* e = block; *e; e += std::wcslen(e) + 1) entries.emplace_back(e);
+        FreeEnvironmentStringsW(block);
+    }
+    for (const auto& [name, value] : extra) {
+        const std::optional<std::wstring> wideName = widen(name), wideValue = widen(value);
+        if (name.empty() || name.find_first_of(std::string("=\0", 2)) != std::string::npos ||
+            value.find('\0') != std::string::npos || !wideName || !wideValue) {
+            why = "not a valid environment variable name or value: \"" + name + "\"";
+            return std::nullopt;
+        }
+        const std::wstring entry = *wideName + L"=" + *wideValue;
+        entries.erase(std::remove_if(entries.begin(), entries.end(),
+                                     [&](const std::wstring& e) { return compareNames(e, entry) == 0; }),
+                      entries.end());
+        entries.push_back(entry);
+    }
+    std::stable_sort(entries.begin(), entries.end(),
+                     [](const std::wstring& a, const std::wstring& b) { return compareNames(a, b) < 0; });
+    std::vector<wchar_t> block;
+    for (const std::wstring& entry : entries) {
+        block.insert(block.end(), entry.begin(), entry.end());
+        block.push_back(L'\0');
+    }
+    block.push_back(L'\0');
+    if (entries.empty()) block.push_back(L'\0');
+    return block;
+}
+
+// A pipe whose end here is overlapped and whose end for the child is an
+// inheritable synchronous handle. outbound: we write, the child reads.
+bool makePipe(bool outbound, Handle& ours, Handle& childs, std::string& why) {
+    static std::atomic<unsigned long> counter{0};
+    const std::wstring name = L"\\\\.\\pipe\\os-process-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
+                              std::to_wstring(++counter) + L"-" + std::to_wstring(GetTickCount64());
+    constexpr DWORD kBuffer = 64 * 1024;
+    ours = Handle(CreateNamedPipeW(
+        name.c_str(),
+        (outbound ? PIPE_ACCESS_OUTBOUND : PIPE_ACCESS_INBOUND) | FILE_FLAG_OVERLAPPED | FILE_FLAG_FIRST_PIPE_INSTANCE,
+        PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_WAIT | PIPE_REJECT_REMOTE_CLIENTS, 1, kBuffer, kBuffer, 0, nullptr));
+    if (!ours.get()) {
+        why = systemWords(GetLastError());
+        return false;
+    }
+    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+    childs = Handle(CreateFileW(name.c_str(), outbound ? GENERIC_READ : GENERIC_WRITE, 0, &inherit, OPEN_EXISTING,
+                                FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!childs.get()) {
+        why = systemWords(GetLastError());
+        return false;
+    }
+    return true;
+}
+
+// The attribute list that names the handles the child inherits.
+class HandleList {
+public:
+    explicit HandleList(std::vector<HANDLE> handles) : handles_(std::move(handles)) {
+        SIZE_T size = 0;
+        InitializeProcThreadAttributeList(nullptr, 1, 0, &size);
+        buffer_.resize(size);
+        auto* list = attributes();
+        if (!InitializeProcThreadAttributeList(list, 1, 0, &size)) return;
+        initialized_ = true;
+        ready_ = UpdateProcThreadAttribute(list, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, handles_.data(),
+                                           handles_.size() * sizeof(HANDLE), nullptr, nullptr);
+    }
+    ~HandleList() {
+        if (initialized_) DeleteProcThreadAttributeList(attributes());
+    }
+    HandleList(const HandleList&) = delete;
+    HandleList& operator=(const HandleList&) = delete;
+    bool ready() const noexcept { return ready_; }
+    LPPROC_THREAD_ATTRIBUTE_LIST attributes() noexcept {
+        return reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(buffer_.data());
+    }
+
+private:
+    std::vector<HANDLE> handles_;
+    std::vector<unsigned char> buffer_;
+    bool initialized_ = false;
+    bool ready_ = false;
+};
+
+DWORD millisecondsFor(detail::Clock::time_point deadline) {
+    return static_cast<DWORD>(std::min<long long>(detail::millisecondsLeft(deadline), INFINITE - 1));
+}
+
+// One overlapped read or write on a pipe end of ours, waited for until the
+// deadline and cancelled after it. Gives the bytes moved.
+struct Transfer {
+    IoStatus status = IoStatus::Done;
+    DWORD bytes = 0;
+    DWORD error = 0;
+};
+Transfer overlapped(HANDLE pipe, HANDLE event, bool reading, void* data, DWORD size,
+                    detail::Clock::time_point deadline) {
+    OVERLAPPED o{};
+    o.hEvent = event;
+    ResetEvent(event);
+    DWORD bytes = 0;
+    const BOOL done = reading ? ReadFile(pipe, data, size, &bytes, &o) : WriteFile(pipe, data, size, &bytes, &o);
+    DWORD error = done ? ERROR_SUCCESS : GetLastError();
+    if (!done && error == ERROR_IO_PENDING) {
+        if (WaitForSingleObject(event, millisecondsFor(deadline)) != WAIT_OBJECT_0) CancelIoEx(pipe, &o);
+        // Waits for the end, cancelled or not: o and data are in use until then.
+        error = GetOverlappedResult(pipe, &o, &bytes, TRUE) ? ERROR_SUCCESS : GetLastError();
+    } else if (done) {
+        GetOverlappedResult(pipe, &o, &bytes, TRUE);
+    }
+    if (error == ERROR_SUCCESS || bytes > 0) return {IoStatus::Done, bytes, 0};
+    if (error == ERROR_OPERATION_ABORTED) return {IoStatus::TimedOut, 0, 0};
+    if (isEnd(error)) return {IoStatus::Ended, 0, 0};
+    return {IoStatus::Failed, 0, error};
+}
+
+}  // namespace
+
+namespace detail {
+
+struct ProcessImpl {
+    ProcessImpl() = default;
+    ProcessImpl(const ProcessImpl&) = delete;
+    ProcessImpl& operator=(const ProcessImpl&) = delete;
+    // Closes both pipes, gives the child its grace, then kills it.
+    ~ProcessImpl() {
+        input.reset();
+        output.reset();
+        if (WaitForSingleObject(process.get(), millisecondsFor(deadlineAfter(exitGrace))) != WAIT_OBJECT_0) {
+            TerminateProcess(process.get(), 1);
+            WaitForSingleObject(process.get(), 5000);
+        }
+    }
+
+    Handle process;
+    DWORD id = 0;
+    Handle input;   // the child's standard input, our writing end
+    Handle output;  // the child's standard output, our reading end
+    Handle inputDone{CreateEventW(nullptr, TRUE, FALSE, nullptr)};
+    Handle outputDone{CreateEventW(nullptr, TRUE, FALSE, nullptr)};
+    std::chrono::milliseconds exitGrace{0};
+};
+
+}  // namespace detail
+
+Process::Process(std::unique_ptr<detail::ProcessImpl> impl) noexcept : impl_(std::move(impl)) {}
+Process::Process(Process&&) noexcept = default;
+Process& Process::operator=(Process&&) noexcept = default;
+Process::~Process() = default;
+
+std::optional<Process> Process::start(const ProcessOptions& options, std::string& why) {
+    const std::optional<std::wstring> program = widen(options.program);
+    if (!program || !isFullPath(*program)) {
+        why = "not a full path: \"" + options.program + "\"";
+        return std::nullopt;
+    }
+    // argv[0] is read up to the next quote, without escapes; a path has none.
+    std::wstring line = L"\"" + *program + L"\"";
+    for (const std::string& argument : options.arguments) {
+        const std::optional<std::wstring> wide = widen(argument);
+        if (!wide || wide->find(L'\0') != std::wstring::npos) {
+            why = "an argument is not UTF-8 text";
+            return std::nullopt;
+        }
+        line += L' ';
+        appendQuoted(line, *wide);
+    }
+    std::optional<std::vector<wchar_t>> environment;
+    if (!options.environment.empty()) {
+        environment = childEnvironment(options.environment, why);
+        if (!environment) return std::nullopt;
+    }
+
+    auto impl = std::make_unique<detail::ProcessImpl>();
+    if (!impl->inputDone.get() || !impl->outputDone.get()) {
+        why = systemWords(GetLastError());
+        return std::nullopt;
+    }
+    Handle childIn, childOut, childErr;
+    if (!makePipe(true, impl->input, childIn, why) || !makePipe(false, impl->output, childOut, why)) {
+        return std::nullopt;
+    }
+    std::vector<HANDLE> inherited{childIn.get(), childOut.get()};
+    // Standard error goes where ours does, through an inheritable copy.
+    const HANDLE ourErr = GetStdHandle(STD_ERROR_HANDLE);
+    HANDLE errCopy = nullptr;
+    if (ourErr && ourErr != INVALID_HANDLE_VALUE &&
+        DuplicateHandle(GetCurrentProcess(), ourErr, GetCurrentProcess(), &errCopy, 0, TRUE, DUPLICATE_SAME_ACCESS)) {
+        childErr = Handle(errCopy);
+        inherited.push_back(childErr.get());
+    }
+    HandleList list(inherited);
+    if (!list.ready()) {
+        why = systemWords(GetLastError());
+        return std::nullopt;
+    }
+
+    STARTUPINFOEXW startup{};
+    startup.StartupInfo.cb = sizeof startup;
+    startup.StartupInfo.dwFlags = STARTF_USESTDHANDLES;
+    startup.StartupInfo.hStdInput = childIn.get();
+    startup.StartupInfo.hStdOutput = childOut.get();
+    startup.StartupInfo.hStdError = childErr.get();
+    startup.lpAttributeList = list.attributes();
+    PROCESS_INFORMATION info{};
+    const DWORD flags = CREATE_NO_WINDOW | CREATE_UNICODE_ENVIRONMENT | EXTENDED_STARTUPINFO_PRESENT;
+    if (!CreateProcessW(program->c_str(), line.data(), nullptr, nullptr, TRUE, flags,
+                        environment ? environment->data() : nullptr, nullptr, &startup.StartupInfo, &info)) {
+        why = systemWords(GetLastError());
+        return std::nullopt;
+    }
+    CloseHandle(info.hThread);
+    impl->process = Handle(info.hProcess);
+    impl->id = info.dwProcessId;
+    impl->exitGrace = options.exitGrace;
+    // The child's ends are its own now: ours close as childIn, childOut and
+    // childErr go, so that each side sees the other's end.
+    return Process(std::move(impl));
+}
+
+unsigned long Process::id() const noexcept { return impl_->id; }
+
+IoResult Process::write(const void* data, std::size_t size, std::chrono::milliseconds timeout) {
+    if (!impl_->input.get()) return {IoStatus::Failed, "the child's input is closed"};
+    const auto deadline = detail::deadlineAfter(timeout);
+    const char* bytes = static_cast<const char*>(data);
+    std::size_t done = 0;
+    while (done < size) {
+        const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(size - done, 1 << 30));
+        const Transfer t = overlapped(impl_->input.get(), impl_->inputDone.get(), false,
+                                      const_cast<char*>(bytes + done), chunk, deadline);
+        if (t.status == IoStatus::Failed) return {t.status, systemWords(t.error)};
+        if (t.status != IoStatus::Done) return {t.status, {}};
+        done += t.bytes;
+    }
+    return {};
+}
+
+IoResult Process::readMore(std::chrono::steady_clock::time_point deadline) {
+    constexpr std::size_t kChunk = 64 * 1024;
+    const std::size_t had = pending_.size();
+    pending_.resize(had + kChunk);
+    Transfer t;
+    do {  // a zero-byte message carries nothing: read on
+        t = overlapped(impl_->output.get(), impl_->outputDone.get(), true, pending_.data() + had, kChunk, deadline);
+    } while (t.status == IoStatus::Done && t.bytes == 0 && detail::millisecondsLeft(deadline) > 0);
+    pending_.resize(had + t.bytes);
+    if (t.status == IoStatus::Done && t.bytes == 0) return {IoStatus::TimedOut, {}};
+    if (t.status == IoStatus::Failed) return {t.status, systemWords(t.error)};
+    return {t.status, {}};
+}
+
+void Process::closeInput() noexcept { impl_->input.reset(); }
+
+std::optional<int> Process::wait(std::chrono::milliseconds timeout) {
+    const DWORD waited = WaitForSingleObject(impl_->process.get(), millisecondsFor(detail::deadlineAfter(timeout)));
+    if (waited != WAIT_OBJECT_0) return std::nullopt;
+    DWORD code = 0;
+    if (!GetExitCodeProcess(impl_->process.get(), &code)) return -1;
+    return static_cast<int>(code);
+}
+
+void Process::terminate() noexcept { TerminateProcess(impl_->process.get(), 1); }
+
+namespace parent {
+
+void useBinaryStdio() {
+    _setmode(_fileno(stdin), _O_BINARY);
+    _setmode(_fileno(stdout), _O_BINARY);
+}
+
+std::vector<std::string> arguments(int argc, char** argv) {
+    int count = 0;
+    wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &count);
+    if (!wide) return std::vector<std::string>(argv, argv + argc);
+    std::vector<std::string> out;
+    for (int i = 0; i < count; ++i) out.push_back(narrow(wide[i]));
+    LocalFree(wide);
+    return out;
+}
+
+bool read(void* data, std::size_t size) {
+    const HANDLE in = GetStdHandle(STD_INPUT_HANDLE);
+    char* bytes = static_cast<char*>(data);
+    std::size_t done = 0;
+    while (done < size) {
+        DWORD got = 0;
+        const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(size - done, 1 << 30));
+        if (!ReadFile(in, bytes + done, chunk, &got, nullptr) || got == 0) return false;
+        done += got;
+    }
+    return true;
+}
+
+bool write(const void* data, std::size_t size) {
+    const HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
+    const char* bytes = static_cast<const char*>(data);
+    std::size_t done = 0;
+    while (done < size) {
+        DWORD put = 0;
+        const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(size - done, 1 << 30));
+        if (!WriteFile(out, bytes + done, chunk, &put, nullptr) || put == 0) return false;
+        done += put;
+    }
+    return true;
+}
+
+}  // namespace parent
+
+}  // namespace os
