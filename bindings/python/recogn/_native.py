@@ -41,7 +41,7 @@ def default_folders() -> List[str]:
     folders = [here, up("..")]
     if os.path.basename(up("..")) != "python" or os.path.basename(up("..", "..")) != "bindings":
         return folders
-    if os.path.isfile(up("..", "..", "..", "recogn", "recogn.h")):
+    if os.path.isfile(up("..", "..", "..", "recogn", "include", "recogn.h")):
         folders.append(up("..", "..", "..", "build", "win32" if WINDOWS else "native", "bin"))
     elif WINDOWS:
         folders.append(up("..", "..", "..", "bin"))  # the zip: bindings\ beside bin\
