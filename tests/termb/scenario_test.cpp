@@ -15,6 +15,7 @@ namespace {
 const std::string kEnvScenario = R"({"samId": "from-env", "cards": [{"type": 2}]})";
 const std::string kBesideScenario = R"({"samId": "from-beside", "cards": [{"type": 3}]})";
 const std::string kBroken = R"({"samId": "broken", "cards": [)";
+constexpr std::uintmax_t kMaxBytes = 4 * 1024 * 1024;
 
 struct Origin {
     const char* name;
@@ -26,7 +27,19 @@ struct Origin {
     int cardType;
     bool refused;          // simGetLastError names the file, the port does not open
     const char* why = "";  // in simGetLastError
+    // The env file made this big: padded with spaces, or sparse (zero
+    // bytes, not JSON, so only a refusal unread passes) when over 4 MiB.
+    std::uintmax_t size = 0;
 };
+
+void writeScenario(const std::string& path, const std::string& json, std::uintmax_t size) {
+    if (size <= kMaxBytes) {
+        support::WriteFile(path, json + std::string(size > json.size() ? size - json.size() : 0, ' '));
+        return;
+    }
+    support::WriteFile(path, json);
+    std::filesystem::resize_file(std::filesystem::u8path(path), size);
+}
 
 TEST(ScenarioOrigin, EnvThenBesideThenBuiltIn) {
     const Origin cases[] = {
@@ -41,6 +54,9 @@ TEST(ScenarioOrigin, EnvThenBesideThenBuiltIn) {
         {"broken beside", "", kBroken, "none", "", 0, true, "is not valid JSON"},
         {"not a scenario", "", R"({"cards": [{"name": "no type"}]})", "none", "", 0, true,
          "is not a valid scenario: cards[0]: a card needs a type"},
+        {"env file of 4 MiB", kEnvScenario, "", "env ", "from-env", 2, false, "", kMaxBytes},
+        {"env file over 4 MiB", kEnvScenario, kBesideScenario, "none", "", 0, true,
+         "which is too big: 4194305 bytes, more than 4 MiB", kMaxBytes + 1},
     };
     for (const Origin& c : cases) {
         SCOPED_TRACE(c.name);
@@ -53,7 +69,7 @@ TEST(ScenarioOrigin, EnvThenBesideThenBuiltIn) {
         if (c.envFile == "/") {
             std::filesystem::create_directory(std::filesystem::u8path(envPath));
         } else if (!c.envFile.empty() && c.envFile != "-") {
-            support::WriteFile(envPath, c.envFile);
+            writeScenario(envPath, c.envFile, c.size);
         }
         support::ScopedEnv env("TERMB_SIM_SCENARIO",
                                c.envFile.empty() ? std::nullopt : std::optional<std::string>(envPath));
@@ -110,6 +126,11 @@ TEST_F(ScenarioText, RefusedScenariosLeaveThePreviousInForce) {
         {R"({"results": {"ReadCard": 1}})", "results.ReadCard"},
         {R"({"delays": {"Authenticate": -5}})", "delays.Authenticate"},
         {R"({"port": "broken"})", "port"},
+        {R"({"reader": {"timeline": [{"ms": 5, "unplugged": 1}]}})", "reader.timeline[0].unplugged"},
+        {R"({"cards": [{"type": 1}], "reader": {"timeline": [{"card": 0, "ms": 5, "unplugged": true}]}})",
+         "reader.timeline[0]: an unplugged reader shows no card"},
+        {R"({"reader": {"timeline": [{"ms": 5}], "startsAtPoll": 0}})", "reader.startsAtPoll"},
+        {R"({"reader": {"timeline": [{"ms": 5}], "startsAtPoll": "yes"}})", "reader.startsAtPoll"},
     };
     open();
     for (const auto& c : cases) {
@@ -119,6 +140,9 @@ TEST_F(ScenarioText, RefusedScenariosLeaveThePreviousInForce) {
         EXPECT_EQ(1, t.simPortOpenCount()) << "no reset";
     }
     EXPECT_EQ(-1, t.simLoadScenario(nullptr));
+    const std::string huge = R"({"cards": [{"type": 2}]})" + std::string(kMaxBytes, ' ');
+    EXPECT_EQ(-1, t.simLoadScenario(huge.c_str()));
+    EXPECT_EQ("the text is too big: " + std::to_string(huge.size()) + " bytes, more than 4 MiB", t.lastError());
     ASSERT_EQ(1, t.Read_Content(2));
     EXPECT_EQ(1, t.getCardType()) << "the previous scenario is still in force";
     EXPECT_EQ("simLoadScenario", t.scenarioSource());
