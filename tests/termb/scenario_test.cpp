@@ -2,6 +2,9 @@
 // else termb-sim.json beside the library, else the built-in one; a named
 // file that cannot be used leaves the reader empty and its port closed; and
 // the scenarios simLoadScenario refuses.
+#include <nlohmann/json.hpp>
+
+#include <ctime>
 #include <filesystem>
 #include <optional>
 
@@ -151,6 +154,34 @@ TEST_F(ScenarioText, RefusedScenariosLeaveThePreviousInForce) {
     EXPECT_EQ("", t.lastError());
     open();
     EXPECT_EQ(0, t.Read_Content(2)) << "no cards: the reader is empty";
+}
+
+// The example scenarios beside the tool: each one loads, every ID number
+// has its right check digit but the one made wrong on purpose, and the
+// expired card's validity has ended.
+TEST(ExampleScenarios, LoadAndHoldWhatTheySay) {
+    std::time_t now = std::time(nullptr);
+    char today[16];
+    ASSERT_NE(0u, std::strftime(today, sizeof today, "%Y%m%d", std::localtime(&now)));
+    std::vector<std::string> seen;
+    for (const auto& entry :
+         std::filesystem::directory_iterator(std::filesystem::u8path(support::BinFile("scenarios")))) {
+        const std::string name = entry.path().filename().u8string();
+        SCOPED_TRACE(name);
+        seen.push_back(name);
+        const std::string text = support::ReadFile(entry.path().u8string());
+        EXPECT_EQ(0, sdk().simLoadScenario(text.c_str())) << sdk().lastError();
+        for (const auto& card : nlohmann::json::parse(text).value("cards", nlohmann::json::array())) {
+            EXPECT_EQ(name != "wrong-check-digit.json", validIdNumber(card.value("idNum", ""))) << card["idNum"];
+            if (name == "expired-card.json") {
+                EXPECT_LT(card.value("expiredDate", ""), std::string(today));
+            }
+        }
+    }
+    for (const char* required : {"expired-card.json", "wrong-check-digit.json", "three-cards.json"}) {
+        EXPECT_NE(seen.end(), std::find(seen.begin(), seen.end(), required)) << required;
+    }
+    sdk().simLoadScenario(threeCards().c_str());
 }
 
 }  // namespace
