@@ -132,7 +132,8 @@ int Simulator::logCall(Entry e, std::optional<int> arg) {
 
 void Simulator::notePoll() {
     const ReaderPlan& plan = m_scenario.reader;
-    if (!plan.startsAtPoll) return;
+    // A timeline stopped by simPlaceCard or held by simSetClock is the test's.
+    if (!plan.startsAtPoll || m_placed || m_frozenMs) return;
     auto now = std::chrono::steady_clock::now();
     bool quiet = plan.quietMs && m_lastPoll && now - *m_lastPoll >= std::chrono::milliseconds(*plan.quietMs);
     m_lastPoll = now;
