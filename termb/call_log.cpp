@@ -2,9 +2,10 @@
 
 namespace termb {
 
-void CallLog::add(Entry e, std::optional<int> arg) {
+void CallLog::add(Entry e, std::optional<int> arg, bool unplugged) {
     std::string line(entryName(e));
     if (arg) line += "(" + std::to_string(*arg) + ")";
+    if (unplugged) line += " [unplugged]";
     if (m_lines.size() == kCallLogLines) m_lines.pop_front();
     m_lines.push_back(std::move(line));
 }

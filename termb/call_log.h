@@ -16,7 +16,8 @@ inline constexpr std::size_t kCallLogLines = 100000;
 
 class CallLog {
 public:
-    void add(Entry e, std::optional<int> arg);
+    // unplugged: the call came while the reader was gone.
+    void add(Entry e, std::optional<int> arg, bool unplugged);
     void clear() { m_lines.clear(); }
     std::string text() const;  // one line per call, each ending in '\n'
 

@@ -19,14 +19,15 @@ namespace {
 
 class Call {
 public:
-    explicit Call(Entry e, std::optional<int> arg = std::nullopt) : sim(Simulator::instance()) {
-        int delay = 0;
-        {
-            std::lock_guard<std::mutex> lock(sim.mutex);
-            delay = sim.logCall(e, arg);
+    // Without a delay the call is logged and done in one hold of the lock,
+    // so its log line tells the reader's state its work saw.
+    explicit Call(Entry e, std::optional<int> arg = std::nullopt) : sim(Simulator::instance()), m_lock(sim.mutex) {
+        int delay = sim.logCall(e, arg);
+        if (delay > 0) {
+            m_lock.unlock();
+            std::this_thread::sleep_for(std::chrono::milliseconds(delay));
+            m_lock.lock();
         }
-        if (delay > 0) std::this_thread::sleep_for(std::chrono::milliseconds(delay));
-        m_lock = std::unique_lock<std::mutex>(sim.mutex);
         forced = sim.forcedResult(e);
         text = sim.forcedText(e);
     }
@@ -88,13 +89,13 @@ int fieldNumber(Entry e, NumberField f) {
 
 int samText(Entry e, std::optional<int> arg, char* buf, int size) {
     return textEntry(e, arg, buf, size, [](Simulator& s) {
-        bool open = s.portOpen();
+        bool open = s.readerAnswers();
         return std::pair(open ? host::textFromUtf8(s.samId()) : std::string(), open ? 1 : 0);
     });
 }
 
 int samCheck(Entry e) {
-    return action(e, std::nullopt, [](Simulator& s) { return s.portOpen() ? 1 : 0; });
+    return action(e, std::nullopt, [](Simulator& s) { return s.readerAnswers() ? 1 : 0; });
 }
 
 int unsupported(Entry e) {

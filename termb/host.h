@@ -27,9 +27,17 @@ unsigned long processId();
 bool makeDirs(const std::string& path);
 bool writeFile(const std::string& path, const std::vector<unsigned char>& data);
 // The file's bytes; nothing when it cannot be read, with why in `why`:
-// "does not exist", "is a folder, not a file", or "cannot be read: " and
-// the system's reason.
-std::optional<std::string> readFile(const std::string& path, std::string* why = nullptr);
+// "does not exist", "is a folder, not a file", "is too big: ..." (more than
+// limit bytes, told by its size before any byte is read), or "cannot be
+// read: " and the system's reason.
+std::optional<std::string> readFile(const std::string& path, std::size_t limit, std::string* why = nullptr);
+
+// "is too big: 5242880 bytes, more than 4 MiB" for readFile.
+inline std::string tooBig(unsigned long long size, std::size_t limit) {
+    std::string most =
+        limit % (1024 * 1024) == 0 ? std::to_string(limit / (1024 * 1024)) + " MiB" : std::to_string(limit) + " bytes";
+    return "is too big: " + std::to_string(size) + " bytes, more than " + most;
+}
 void removeFile(const std::string& path);
 void removeDir(const std::string& path);  // only when empty
 

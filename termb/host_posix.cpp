@@ -7,7 +7,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <sstream>
 
 #include "host.h"
 
@@ -44,7 +43,7 @@ bool writeFile(const std::string& path, const std::vector<unsigned char>& data) 
     return static_cast<bool>(out.flush());
 }
 
-std::optional<std::string> readFile(const std::string& path, std::string* why) {
+std::optional<std::string> readFile(const std::string& path, std::size_t limit, std::string* why) {
     auto fail = [why](std::string reason) -> std::optional<std::string> {
         if (why) *why = std::move(reason);
         return std::nullopt;
@@ -55,11 +54,22 @@ std::optional<std::string> readFile(const std::string& path, std::string* why) {
                                                         : std::string("cannot be read: ") + std::strerror(errno));
     }
     if (S_ISDIR(st.st_mode)) return fail("is a folder, not a file");
+    if (static_cast<unsigned long long>(st.st_size) > limit) {
+        return fail(tooBig(static_cast<unsigned long long>(st.st_size), limit));
+    }
     std::ifstream in(path, std::ios::binary);
     if (!in) return fail(std::string("cannot be read: ") + std::strerror(errno));
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
+    // At most one chunk past the limit: a file that grew since is refused too.
+    std::string text;
+    char chunk[16384];
+    while (text.size() <= limit) {
+        in.read(chunk, sizeof chunk);
+        text.append(chunk, static_cast<std::size_t>(in.gcount()));
+        if (!in) break;
+    }
+    if (in.bad()) return fail(std::string("cannot be read: ") + std::strerror(errno));
+    if (text.size() > limit) return fail(tooBig(text.size(), limit));
+    return text;
 }
 
 void removeFile(const std::string& path) { std::remove(path.c_str()); }

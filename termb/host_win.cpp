@@ -84,7 +84,7 @@ bool writeFile(const std::string& path, const std::vector<unsigned char>& data) 
     return WriteFile(f.h, data.data(), static_cast<DWORD>(data.size()), &written, nullptr) && written == data.size();
 }
 
-std::optional<std::string> readFile(const std::string& path, std::string* why) {
+std::optional<std::string> readFile(const std::string& path, std::size_t limit, std::string* why) {
     auto fail = [why](std::string reason) -> std::optional<std::string> {
         if (why) *why = std::move(reason);
         return std::nullopt;
@@ -101,10 +101,18 @@ std::optional<std::string> readFile(const std::string& path, std::string* why) {
     File f{CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
                        nullptr)};
     if (f.h == INVALID_HANDLE_VALUE) return fail("cannot be read: " + systemMessage(GetLastError()));
+    LARGE_INTEGER size{};
+    if (GetFileSizeEx(f.h, &size) && static_cast<unsigned long long>(size.QuadPart) > limit) {
+        return fail(tooBig(static_cast<unsigned long long>(size.QuadPart), limit));
+    }
     std::string text;
     char chunk[4096];
     DWORD got = 0;
-    while (ReadFile(f.h, chunk, sizeof chunk, &got, nullptr) && got > 0) text.append(chunk, got);
+    // At most one chunk past the limit: a file that grew since is refused too.
+    while (text.size() <= limit && ReadFile(f.h, chunk, sizeof chunk, &got, nullptr) && got > 0) {
+        text.append(chunk, got);
+    }
+    if (text.size() > limit) return fail(tooBig(text.size(), limit));
     return text;
 }
 

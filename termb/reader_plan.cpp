@@ -16,9 +16,10 @@ Presence presenceAt(const ReaderPlan& plan, std::int64_t elapsedMs) {
     std::int64_t end = 0;
     for (std::int64_t i = 0; i < count; ++i) {
         end += plan.steps[static_cast<std::size_t>(i)].ms;
-        if (t < end) return {plan.steps[static_cast<std::size_t>(i)].card, round * count + i};
+        const Step& s = plan.steps[static_cast<std::size_t>(i)];
+        if (t < end) return {s.card, s.unplugged, round * count + i};
     }
-    return {plan.steps.back().card, count - 1};
+    return {plan.steps.back().card, plan.steps.back().unplugged, count - 1};
 }
 
 }  // namespace termb

@@ -12,15 +12,23 @@ namespace termb {
 struct Step {
     std::optional<int> card;  // index into the scenario's cards; none: empty reader
     std::int64_t ms = 0;
+    bool unplugged = false;  // the reader itself is gone
 };
 
 struct ReaderPlan {
     std::vector<Step> steps{Step{}};  // never empty
     bool loop = false;                // else the last step stays
+    // The clock stands at 0 until the reader is first polled (Authenticate)
+    // after the start, and runs from that poll.
+    bool startsAtPoll = false;
+    // With startsAtPoll: a poll this long after the one before starts the
+    // timeline again from its first step.
+    std::optional<std::int64_t> quietMs;
 };
 
 struct Presence {
     std::optional<int> card;
+    bool unplugged = false;
     // Tells placements apart: each step passed through (each time round,
     // when looping) is a placement of its own.
     std::int64_t placement = 0;

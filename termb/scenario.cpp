@@ -136,6 +136,15 @@ ReaderPlan parseReader(const json& v, std::size_t cards) {
         if (key == "loop") {
             if (!value.is_boolean()) fail(at, "expected true or false");
             plan.loop = value.get<bool>();
+        } else if (key == "startsAtPoll") {
+            if (value.is_boolean()) {
+                plan.startsAtPoll = value.get<bool>();
+            } else if (value.is_number_integer()) {
+                plan.startsAtPoll = true;
+                plan.quietMs = asInt(value, at, 1);
+            } else {
+                fail(at, "expected true, false or the ms of quiet after which it starts again");
+            }
         } else if (key == "timeline") {
             if (!value.is_array() || value.empty()) fail(at, "expected a list of steps");
             for (std::size_t i = 0; i < value.size(); ++i) {
@@ -144,14 +153,20 @@ ReaderPlan parseReader(const json& v, std::size_t cards) {
                 Step parsed;
                 bool timed = false;
                 for (const auto& [k, field] : s.items()) {
-                    if (k == "card")
+                    if (k == "card") {
                         parsed.card = parseCardIndex(field, cards, step + ".card");
-                    else if (k == "ms")
+                    } else if (k == "ms") {
                         parsed.ms = asInt(field, step + ".ms", 0), timed = true;
-                    else if (!isComment(k))
+                    } else if (k == "unplugged") {
+                        if (!field.is_boolean()) fail(step + ".unplugged", "expected true or false");
+                        parsed.unplugged = field.get<bool>();
+                    } else if (!isComment(k)) {
                         fail(step + "." + k, "unknown field");
+                    }
                 }
                 if (!timed) fail(step, "a step needs its ms");
+                // Nothing of a card can be seen through a reader that is gone.
+                if (parsed.unplugged && parsed.card) fail(step, "an unplugged reader shows no card");
                 plan.steps.push_back(parsed);
             }
         } else if (!isComment(key)) {

@@ -68,6 +68,11 @@ struct Scenario {
     std::vector<std::pair<Entry, int>> delays;
 };
 
+// A scenario file or text larger than this is refused unread: a scenario
+// is a handful of cards, and a huge file would take seconds and its size
+// again in memory to parse.
+inline constexpr std::size_t kMaxScenarioBytes = 4 * 1024 * 1024;
+
 // The scenario described by json, or nullopt with the reason in error.
 std::optional<Scenario> parseScenario(std::string_view json, std::string& error);
 

@@ -42,6 +42,14 @@ int TERMB_SIM_CALL simSetClock(int ms) {
     return locked([ms](Simulator& s) { return status(s.setClock(ms)); });
 }
 
+int TERMB_SIM_CALL simSetUnplugged(int unplugged) {
+    return locked([unplugged](Simulator& s) {
+        if (unplugged != 0 && unplugged != 1) return -1;
+        s.setUnplugged(unplugged == 1);
+        return 0;
+    });
+}
+
 int TERMB_SIM_CALL simSetResult(const char* entry, int value) {
     return locked([=](Simulator& s) { return status(entry && s.setResult(entry, value)); });
 }

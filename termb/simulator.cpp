@@ -58,7 +58,7 @@ void Simulator::loadAtStart() {
     if (envPath.empty() && dir.empty()) return;  // no file beside an unknown folder
     std::string path = envPath.empty() ? dir + kScenarioFile : envPath;
     std::string why;
-    auto text = host::readFile(path, &why);
+    auto text = host::readFile(path, kMaxScenarioBytes, &why);
     if (!text) {
         // A missing termb-sim.json is no error: the built-in scenario is meant.
         if (envPath.empty() && why == "does not exist") return;
@@ -94,6 +94,9 @@ void Simulator::reset() {
     m_log.clear();
     m_start = std::chrono::steady_clock::now();
     m_frozenMs.reset();
+    m_clockRunning = !m_scenario.reader.startsAtPoll;
+    m_lastPoll.reset();
+    m_unplugged = false;
     m_placed.reset();
     ++m_generation;
     m_authenticated.reset();
@@ -104,6 +107,10 @@ void Simulator::reset() {
 }
 
 bool Simulator::loadScenario(std::string_view json) {
+    if (json.size() > kMaxScenarioBytes) {
+        m_lastError = "the text " + host::tooBig(json.size(), kMaxScenarioBytes);
+        return false;
+    }
     std::string error;
     auto s = parseScenario(json, error);
     if (!s) {
@@ -118,8 +125,23 @@ bool Simulator::loadScenario(std::string_view json) {
 }
 
 int Simulator::logCall(Entry e, std::optional<int> arg) {
-    m_log.add(e, arg);
+    if (e == Entry::Authenticate) notePoll();
+    m_log.add(e, arg, readerGone());
     return m_delays[index(e)];
+}
+
+void Simulator::notePoll() {
+    const ReaderPlan& plan = m_scenario.reader;
+    // A timeline stopped by simPlaceCard or held by simSetClock is the test's.
+    if (!plan.startsAtPoll || m_placed || m_frozenMs) return;
+    auto now = std::chrono::steady_clock::now();
+    bool quiet = plan.quietMs && m_lastPoll && now - *m_lastPoll >= std::chrono::milliseconds(*plan.quietMs);
+    m_lastPoll = now;
+    if (m_clockRunning && !quiet) return;
+    // The timeline starts (again) from its first step, laid on anew.
+    m_start = now;
+    m_clockRunning = true;
+    ++m_generation;
 }
 
 bool Simulator::placeCard(int index) {
@@ -136,8 +158,15 @@ bool Simulator::setClock(int ms) {
     } else if (m_frozenMs) {
         m_start = std::chrono::steady_clock::now() - std::chrono::milliseconds(*m_frozenMs);
         m_frozenMs.reset();
+        m_clockRunning = true;
     }
     return true;
+}
+
+void Simulator::setUnplugged(bool unplugged) {
+    // Plugged in again, the reader finds the card lying on it anew.
+    if (m_unplugged && !unplugged) ++m_generation;
+    m_unplugged = unplugged;
 }
 
 bool Simulator::setResult(std::string_view entry, int value) {
@@ -173,21 +202,27 @@ bool Simulator::setDelay(std::string_view entry, int ms) {
 
 std::int64_t Simulator::elapsedMs() const {
     if (m_frozenMs) return *m_frozenMs;
+    if (!m_clockRunning) return 0;
     return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - m_start).count();
 }
 
-std::optional<int> Simulator::cardOnReader(PlacementId& id) const {
+Presence Simulator::presence(PlacementId& id) const {
     if (m_placed) {
         id = {m_generation, 0};
-        return *m_placed;
+        return {*m_placed, false, 0};
     }
     Presence p = presenceAt(m_scenario.reader, elapsedMs());
     id = {m_generation, p.placement};
-    return p.card;
+    return p;
+}
+
+bool Simulator::readerGone() const {
+    PlacementId id{};
+    return m_unplugged || presence(id).unplugged;
 }
 
 int Simulator::openPort(std::optional<int> forced) {
-    int result = forced.value_or(m_scenario.portFails ? -1 : 1);
+    int result = forced.value_or(m_scenario.portFails || readerGone() ? -1 : 1);
     if (result >= 0) ++m_portOpen;
     return result;
 }
@@ -199,13 +234,13 @@ int Simulator::closePort(std::optional<int> forced) {
 
 int Simulator::authenticate() {
     PlacementId id{};
-    if (!portOpen() || !cardOnReader(id) || m_authenticated == id) return 0;
+    if (!readerAnswers() || !cardOnReader(id) || m_authenticated == id) return 0;
     m_authenticated = id;
     return 1;
 }
 
 int Simulator::read() {
-    if (!portOpen()) return -1;
+    if (!readerAnswers()) return -1;
     if (!m_scenario.leavesOldFiles) removeOutputs();
     m_cardRead.reset();
     PlacementId id{};

@@ -28,7 +28,8 @@ public:
 
     std::mutex mutex;
 
-    // One entry-point call: logs it and returns its delay in ms.
+    // One entry-point call: logs it and returns its delay in ms. An
+    // Authenticate call is a poll, which may start the timeline's clock.
     int logCall(Entry e, std::optional<int> arg);
     std::optional<int> forcedResult(Entry e) const { return m_results[index(e)]; }
     const std::optional<std::string>& forcedText(Entry e) const { return m_texts[index(e)]; }
@@ -38,6 +39,7 @@ public:
     bool loadScenario(std::string_view json);
     bool placeCard(int index);
     bool setClock(int ms);
+    void setUnplugged(bool unplugged);
     bool setResult(std::string_view entry, int value);
     bool setText(std::string_view entry, std::string bytes);
     void clearOverride(const char* entry);  // null: all
@@ -52,6 +54,10 @@ public:
     int openPort(std::optional<int> forced);
     int closePort(std::optional<int> forced);
     bool portOpen() const { return m_portOpen > 0; }
+    // The reader is unplugged (simSetUnplugged or a step of the timeline).
+    bool readerGone() const;
+    // The port is open and the reader is there to answer through it.
+    bool readerAnswers() const { return portOpen() && !readerGone(); }
     int authenticate();
     int read();
     const Card* cardRead() const;
@@ -69,12 +75,14 @@ private:
     void loadAtStart();
     void refuse(const std::string& reason);
     std::int64_t elapsedMs() const;
+    void notePoll();
     struct PlacementId {
         std::uint64_t generation;
         std::int64_t placement;
         bool operator==(const PlacementId& o) const { return generation == o.generation && placement == o.placement; }
     };
-    std::optional<int> cardOnReader(PlacementId& id) const;
+    Presence presence(PlacementId& id) const;
+    std::optional<int> cardOnReader(PlacementId& id) const { return presence(id).card; }
     void removeOutputs() const;
 
     Scenario m_scenario;
@@ -86,7 +94,10 @@ private:
     CallLog m_log;
 
     std::chrono::steady_clock::time_point m_start;
-    std::optional<std::int64_t> m_frozenMs;      // simSetClock
+    std::optional<std::int64_t> m_frozenMs;  // simSetClock
+    bool m_clockRunning = false;             // false: waits for a poll (startsAtPoll)
+    std::optional<std::chrono::steady_clock::time_point> m_lastPoll;
+    bool m_unplugged = false;                    // simSetUnplugged
     std::optional<std::optional<int>> m_placed;  // simPlaceCard: overrides the timeline
     std::uint64_t m_generation = 0;              // new with each reset and simPlaceCard
     std::optional<PlacementId> m_authenticated;

@@ -82,6 +82,19 @@ TERMB_SIM_EXPORT int TERMB_SIM_CALL simPortOpenCount(void);
  * stands. 0, or -1 for any other negative ms. */
 TERMB_SIM_EXPORT int TERMB_SIM_CALL simSetClock(int ms);
 
+/* Added for tests of a reader that goes away and comes back. */
+
+/* 1 unplugs the reader, 0 plugs it in again. While it is gone the port does
+ * not open (InitCommExt and InitComm return -1), Authenticate returns 0,
+ * Read_Content and ReadContent -1, GetSAMID/GetSAMIDEx 0 with an empty
+ * text, Reset_SAM and GetSAMStatus 0, whatever card lies on it; a port
+ * opened before answers again once it is back, and the card lying there is
+ * a new placement. Each call made meanwhile has " [unplugged]" at the end
+ * of its call-log line. The timeline's unplugged steps unplug it too; 0
+ * does not plug in a reader that the timeline says is gone. simReset plugs
+ * it in. 0, or -1 for any other value. */
+TERMB_SIM_EXPORT int TERMB_SIM_CALL simSetUnplugged(int unplugged);
+
 /* Where the scenario in force came from: "default", "env <path>" (named by
  * TERMB_SIM_SCENARIO), "file <path>" (termb-sim.json beside the library),
  * "simLoadScenario", or "none" when the file at load could not be used (no

@@ -2,6 +2,9 @@
 // else termb-sim.json beside the library, else the built-in one; a named
 // file that cannot be used leaves the reader empty and its port closed; and
 // the scenarios simLoadScenario refuses.
+#include <nlohmann/json.hpp>
+
+#include <ctime>
 #include <filesystem>
 #include <optional>
 
@@ -15,6 +18,7 @@ namespace {
 const std::string kEnvScenario = R"({"samId": "from-env", "cards": [{"type": 2}]})";
 const std::string kBesideScenario = R"({"samId": "from-beside", "cards": [{"type": 3}]})";
 const std::string kBroken = R"({"samId": "broken", "cards": [)";
+constexpr std::uintmax_t kMaxBytes = 4 * 1024 * 1024;
 
 struct Origin {
     const char* name;
@@ -26,7 +30,19 @@ struct Origin {
     int cardType;
     bool refused;          // simGetLastError names the file, the port does not open
     const char* why = "";  // in simGetLastError
+    // The env file made this big: padded with spaces, or sparse (zero
+    // bytes, not JSON, so only a refusal unread passes) when over 4 MiB.
+    std::uintmax_t size = 0;
 };
+
+void writeScenario(const std::string& path, const std::string& json, std::uintmax_t size) {
+    if (size <= kMaxBytes) {
+        support::WriteFile(path, json + std::string(size > json.size() ? size - json.size() : 0, ' '));
+        return;
+    }
+    support::WriteFile(path, json);
+    std::filesystem::resize_file(std::filesystem::u8path(path), size);
+}
 
 TEST(ScenarioOrigin, EnvThenBesideThenBuiltIn) {
     const Origin cases[] = {
@@ -41,6 +57,9 @@ TEST(ScenarioOrigin, EnvThenBesideThenBuiltIn) {
         {"broken beside", "", kBroken, "none", "", 0, true, "is not valid JSON"},
         {"not a scenario", "", R"({"cards": [{"name": "no type"}]})", "none", "", 0, true,
          "is not a valid scenario: cards[0]: a card needs a type"},
+        {"env file of 4 MiB", kEnvScenario, "", "env ", "from-env", 2, false, "", kMaxBytes},
+        {"env file over 4 MiB", kEnvScenario, kBesideScenario, "none", "", 0, true,
+         "which is too big: 4194305 bytes, more than 4 MiB", kMaxBytes + 1},
     };
     for (const Origin& c : cases) {
         SCOPED_TRACE(c.name);
@@ -53,7 +72,7 @@ TEST(ScenarioOrigin, EnvThenBesideThenBuiltIn) {
         if (c.envFile == "/") {
             std::filesystem::create_directory(std::filesystem::u8path(envPath));
         } else if (!c.envFile.empty() && c.envFile != "-") {
-            support::WriteFile(envPath, c.envFile);
+            writeScenario(envPath, c.envFile, c.size);
         }
         support::ScopedEnv env("TERMB_SIM_SCENARIO",
                                c.envFile.empty() ? std::nullopt : std::optional<std::string>(envPath));
@@ -110,6 +129,11 @@ TEST_F(ScenarioText, RefusedScenariosLeaveThePreviousInForce) {
         {R"({"results": {"ReadCard": 1}})", "results.ReadCard"},
         {R"({"delays": {"Authenticate": -5}})", "delays.Authenticate"},
         {R"({"port": "broken"})", "port"},
+        {R"({"reader": {"timeline": [{"ms": 5, "unplugged": 1}]}})", "reader.timeline[0].unplugged"},
+        {R"({"cards": [{"type": 1}], "reader": {"timeline": [{"card": 0, "ms": 5, "unplugged": true}]}})",
+         "reader.timeline[0]: an unplugged reader shows no card"},
+        {R"({"reader": {"timeline": [{"ms": 5}], "startsAtPoll": 0}})", "reader.startsAtPoll"},
+        {R"({"reader": {"timeline": [{"ms": 5}], "startsAtPoll": "yes"}})", "reader.startsAtPoll"},
     };
     open();
     for (const auto& c : cases) {
@@ -119,6 +143,9 @@ TEST_F(ScenarioText, RefusedScenariosLeaveThePreviousInForce) {
         EXPECT_EQ(1, t.simPortOpenCount()) << "no reset";
     }
     EXPECT_EQ(-1, t.simLoadScenario(nullptr));
+    const std::string huge = R"({"cards": [{"type": 2}]})" + std::string(kMaxBytes, ' ');
+    EXPECT_EQ(-1, t.simLoadScenario(huge.c_str()));
+    EXPECT_EQ("the text is too big: " + std::to_string(huge.size()) + " bytes, more than 4 MiB", t.lastError());
     ASSERT_EQ(1, t.Read_Content(2));
     EXPECT_EQ(1, t.getCardType()) << "the previous scenario is still in force";
     EXPECT_EQ("simLoadScenario", t.scenarioSource());
@@ -127,6 +154,34 @@ TEST_F(ScenarioText, RefusedScenariosLeaveThePreviousInForce) {
     EXPECT_EQ("", t.lastError());
     open();
     EXPECT_EQ(0, t.Read_Content(2)) << "no cards: the reader is empty";
+}
+
+// The example scenarios beside the tool: each one loads, every ID number
+// has its right check digit but the one made wrong on purpose, and the
+// expired card's validity has ended.
+TEST(ExampleScenarios, LoadAndHoldWhatTheySay) {
+    std::time_t now = std::time(nullptr);
+    char today[16];
+    ASSERT_NE(0u, std::strftime(today, sizeof today, "%Y%m%d", std::localtime(&now)));
+    std::vector<std::string> seen;
+    for (const auto& entry :
+         std::filesystem::directory_iterator(std::filesystem::u8path(support::BinFile("scenarios")))) {
+        const std::string name = entry.path().filename().u8string();
+        SCOPED_TRACE(name);
+        seen.push_back(name);
+        const std::string text = support::ReadFile(entry.path().u8string());
+        EXPECT_EQ(0, sdk().simLoadScenario(text.c_str())) << sdk().lastError();
+        for (const auto& card : nlohmann::json::parse(text).value("cards", nlohmann::json::array())) {
+            EXPECT_EQ(name != "wrong-check-digit.json", validIdNumber(card.value("idNum", ""))) << card["idNum"];
+            if (name == "expired-card.json") {
+                EXPECT_LT(card.value("expiredDate", ""), std::string(today));
+            }
+        }
+    }
+    for (const char* required : {"expired-card.json", "wrong-check-digit.json", "three-cards.json"}) {
+        EXPECT_NE(seen.end(), std::find(seen.begin(), seen.end(), required)) << required;
+    }
+    sdk().simLoadScenario(threeCards().c_str());
 }
 
 }  // namespace

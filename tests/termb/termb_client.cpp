@@ -28,6 +28,7 @@ Termb::Termb(const std::string& path) : module(path) {
     TERMB_BIND(simSetClock);
     TERMB_BIND(simGetScenarioSource);
     TERMB_BIND(simGetLastError);
+    TERMB_BIND(simSetUnplugged);
 #undef TERMB_BIND
 }
 
@@ -67,7 +68,7 @@ const std::vector<std::string>& controlNames() {
     static const std::vector<std::string> names{
         "simReset",         "simLoadScenario", "simPlaceCard",         "simSetResult",    "simSetText",
         "simClearOverride", "simSetDelay",     "simGetCallLog",        "simClearCallLog", "simGetTempDir",
-        "simPortOpenCount", "simSetClock",     "simGetScenarioSource", "simGetLastError"};
+        "simPortOpenCount", "simSetClock",     "simGetScenarioSource", "simGetLastError", "simSetUnplugged"};
     return names;
 }
 

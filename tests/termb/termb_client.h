@@ -32,6 +32,7 @@ struct Termb : support::SdkEntryPoints {
     decltype(&::simSetClock) simSetClock;
     decltype(&::simGetScenarioSource) simGetScenarioSource;
     decltype(&::simGetLastError) simGetLastError;
+    decltype(&::simSetUnplugged) simSetUnplugged;
 
     // A text getter's text (raw bytes up to the NUL) for a buffer of size.
     static std::string text(TermbTextFn fn, int size = 128);
