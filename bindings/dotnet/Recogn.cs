@@ -14,7 +14,10 @@
 // Works on .NET Framework 4.x, .NET 6 and later, and Mono.
 using System;
 using System.Diagnostics;
+using System.Globalization;
+using System.IO;
 using System.Reflection;
+using System.Runtime.CompilerServices;
 using System.Runtime.InteropServices;
 using System.Text;
 using System.Threading;
@@ -93,11 +96,11 @@ namespace Recogn
         public byte[] Fingerprint { get; private set; }
 
         /// <summary>Field <paramref name="index"/> (1 to 18) of the card's own table as text; null
-        /// when it has no value.</summary>
+        /// when it has no value, also for a number the card does not carry (the library's "-1").</summary>
         public string Field(int index)
         {
             byte[] raw = RawField(index);
-            if (raw == null) return null;
+            if (raw == null || Texts.Equal(raw, s_absentNumber)) return null;
             if (Type == CardType.PermanentResidence && index == TableB.CardKind)
                 return Texts.DecodeGbk(raw);
             return Texts.Decode(raw);
@@ -131,7 +134,7 @@ namespace Recogn
         public string SamId { get { return Of(TableA.SamId, 0); } }
         /// <summary>Type 3 only.</summary>
         public string PassNumber { get { return Of(TableA.PassNumber, 0); } }
-        /// <summary>Type 3; "-1" on type 1.</summary>
+        /// <summary>Type 3; null on type 1.</summary>
         public string IssueCount { get { return Of(TableA.IssueCount, 0); } }
         // Table B only.
         public string NameAgain { get { return Of(0, TableB.NameAgain); } }
@@ -140,6 +143,20 @@ namespace Recogn
         public string Unknown { get { return Of(0, TableB.Unknown); } }
         public string CardKind { get { return Of(0, TableB.CardKind); } }
         public byte[] CardKindBytes { get { return Type == CardType.PermanentResidence ? RawField(TableB.CardKind) : null; } }
+
+        /// <summary>The desk's checks of this card on today's local date: information, never a refusal.</summary>
+        public Checks Checks { get { return ChecksOn(DateTime.Today); } }
+
+        /// <summary>The checks on the given date.</summary>
+        public Checks ChecksOn(DateTime today)
+        {
+            return Checks.Of(IdNumber, new[] { BirthYear, BirthMonth, BirthDay },
+                             new[] { ValidFromYear, ValidFromMonth, ValidFromDay },
+                             new[] { ValidUntilYear, ValidUntilMonth, ValidUntilDay }, today);
+        }
+
+        // The library's text for a number the card does not carry.
+        static readonly byte[] s_absentNumber = { (byte)'-', (byte)'1' };
 
         string Of(int indexA, int indexB)
         {
@@ -171,7 +188,7 @@ namespace Recogn
             if (at16 != null && Texts.Equal(at16, Encoding.ASCII.GetBytes(TableB.UnknownText))
                 && at18 != null && Texts.Equal(at18, TableB.s_cardKind))
                 return CardType.PermanentResidence;
-            bool hmt = at17 != null || (at18 != null && !Texts.Equal(at18, new byte[] { (byte)'-', (byte)'1' }));
+            bool hmt = at17 != null || (at18 != null && !Texts.Equal(at18, s_absentNumber));
             return hmt ? CardType.HmtResidence : CardType.Resident;
         }
 
@@ -193,6 +210,91 @@ namespace Recogn
             if (size < 0) return null;
             var buf = new byte[size];
             return NativeMethods.GetIdcardFPData(buf, ref length) == size ? buf : null;
+        }
+    }
+
+    /// <summary>What the desk may want to know of a card, computed from its fields: whether the ID
+    /// number's check digit is right, the dates, whether it is valid long term or has expired, and
+    /// the holder's age. Null wherever the fields do not tell.</summary>
+    public sealed class Checks
+    {
+        static readonly int[] s_weights = { 7, 9, 10, 5, 8, 4, 2, 1, 6, 3, 7, 9, 10, 5, 8, 4, 2 };
+        const string CheckCharacters = "10X98765432";
+
+        Checks() { }
+
+        /// <summary>The ID number's check digit: right, wrong, or null when the number has none
+        /// (not 18 characters).</summary>
+        public bool? IdNumberValid { get; private set; }
+        /// <summary>Today is after the last valid day; false long term; null without a valid-until date.</summary>
+        public bool? Expired { get; private set; }
+        /// <summary>Whole years since birth today; null without a birth date or one in the future.</summary>
+        public int? Age { get; private set; }
+        /// <summary>Valid long term: no valid-until date.</summary>
+        public bool LongTerm { get; private set; }
+        public DateTime? BirthDate { get; private set; }
+        public DateTime? ValidFrom { get; private set; }
+        /// <summary>Null long term.</summary>
+        public DateTime? ValidUntil { get; private set; }
+
+        /// <summary>The checks of an ID number and three dates given as year, month and day texts
+        /// (as the card's fields), on <paramref name="today"/>.</summary>
+        public static Checks Of(string idNumber, string[] birth, string[] validFrom, string[] validUntil, DateTime today)
+        {
+            today = today.Date;
+            var checks = new Checks {
+                IdNumberValid = NumberValid(idNumber),
+                BirthDate = Date(birth), ValidFrom = Date(validFrom), ValidUntil = Date(validUntil),
+            };
+            // Long term: a year that is not ASCII (the card's word for it) and no month or day.
+            checks.LongTerm = !string.IsNullOrEmpty(validUntil[0]) && !IsAscii(validUntil[0])
+                && string.IsNullOrEmpty(validUntil[1]) && string.IsNullOrEmpty(validUntil[2]);
+            if (checks.LongTerm) checks.Expired = false;
+            else if (checks.ValidUntil.HasValue) checks.Expired = today > checks.ValidUntil.Value;
+            DateTime? born = checks.BirthDate;
+            if (born.HasValue && born.Value <= today) {
+                int years = today.Year - born.Value.Year;
+                bool before = today.Month < born.Value.Month || (today.Month == born.Value.Month && today.Day < born.Value.Day);
+                checks.Age = before ? years - 1 : years;
+            }
+            return checks;
+        }
+
+        // MOD 11-2 check digit of an 18-character number; null for other lengths.
+        internal static bool? NumberValid(string number)
+        {
+            if (number == null || number.Length != 18) return null;
+            int sum = 0;
+            for (int i = 0; i < 17; ++i) {
+                char c = number[i];
+                if (c < '0' || c > '9') return false;
+                sum += (c - '0') * s_weights[i];
+            }
+            return char.ToUpperInvariant(number[17]) == CheckCharacters[sum % 11];
+        }
+
+        static bool IsAscii(string text)
+        {
+            foreach (char c in text)
+                if (c >= 0x80) return false;
+            return true;
+        }
+
+        // A real calendar date from ASCII digits, a 4-digit year; else null.
+        static DateTime? Date(string[] ymd)
+        {
+            var parts = new int[3];
+            for (int i = 0; i < 3; ++i) {
+                string part = ymd[i];
+                if (string.IsNullOrEmpty(part) || part.Length > 4) return null;
+                foreach (char c in part)
+                    if (c < '0' || c > '9') return null;
+                parts[i] = int.Parse(part, CultureInfo.InvariantCulture);
+            }
+            if (ymd[0].Length != 4 || parts[0] < 1 || parts[1] < 1 || parts[1] > 12 || parts[2] < 1
+                || parts[2] > DateTime.DaysInMonth(parts[0], parts[1]))
+                return null;
+            return new DateTime(parts[0], parts[1], parts[2]);
         }
     }
 
@@ -236,8 +338,9 @@ namespace Recogn
             lock (s_lock) {
                 if (s_open != null)
                     throw new InvalidOperationException("another IdCardReader is open: the library has one reader; Dispose it first");
-                if (NativeMethods.InitIdCard() != 0)
-                    throw new RecognException("the library could not be initialised: the reader SDK is missing beside it or the reader's port did not open (see el.log beside the library)");
+                NativeMethods.Load();
+                Log log = Log.Mark();
+                if (NativeMethods.InitIdCard() != 0) throw new RecognException(log.Why());
                 s_open = this;
             }
         }
@@ -265,6 +368,7 @@ namespace Recogn
         {
             CheckOpen();
             CheckNotInCallback("StartDetection");
+            WarmUp();
             if (NativeMethods.DiscernIdCard(s_callback, 0) != 0)
                 throw new InvalidOperationException("detection could not start: it is already running");
             m_detecting = true;
@@ -291,6 +395,17 @@ namespace Recogn
                 m_detecting = false;
                 s_open = null;
             }
+        }
+
+        // What the callback needs is made ready here, on the caller's thread: the delegate's
+        // native entry, the callback's code compiled, the code page found, so that the first
+        // card does not do it on the detection thread with the library's lock held.
+        static void WarmUp()
+        {
+            Marshal.GetFunctionPointerForDelegate(s_callback);
+            foreach (string name in new[] { "OnCardDetected" })
+                RuntimeHelpers.PrepareMethod(typeof(IdCardReader).GetMethod(name, BindingFlags.NonPublic | BindingFlags.Static).MethodHandle);
+            Texts.Decode(new byte[0]);
         }
 
         void CheckOpen()
@@ -322,6 +437,80 @@ namespace Recogn
         }
     }
 
+    // Why InitIdCard failed, from el's log: its file and recogn's last error line written since
+    // the mark (a log of several processes may mix in theirs).
+    sealed class Log
+    {
+        readonly string m_path;
+        readonly long m_start;
+
+        Log(string path, long start)
+        {
+            m_path = path;
+            m_start = start;
+        }
+
+        internal static Log Mark()
+        {
+            string path = null;
+            try {
+                int size = NativeMethods.elGetLogPath(null, 0);
+                if (size > 0) {
+                    var bytes = new byte[size];
+                    if (NativeMethods.elGetLogPath(bytes, size) == size) path = Texts.Decode(bytes, size - 1);
+                }
+            } catch (DllNotFoundException) {
+            } catch (EntryPointNotFoundException) {
+            }
+            long start = 0;
+            if (path != null && path != "-") {
+                var file = new FileInfo(path);
+                start = file.Exists ? file.Length : 0;
+            }
+            return new Log(path, start);
+        }
+
+        internal string Why()
+        {
+            var why = new StringBuilder("the library could not be initialised");
+            string line = LastError();
+            why.Append(line != null ? ": " + line : ": the reader SDK is missing beside it or the reader's port did not open");
+            if (m_path == null) why.Append(" (el's log could not be found)");
+            else if (m_path == "-") why.Append(" (the log goes to standard error)");
+            else why.Append(" (the log: " + m_path + ")");
+            return why.ToString();
+        }
+
+        string LastError()
+        {
+            if (m_path == null || m_path == "-") return null;
+            try {
+                using (var file = new FileStream(m_path, FileMode.Open, FileAccess.Read, FileShare.ReadWrite | FileShare.Delete)) {
+                    long length = file.Length;
+                    long from = length < m_start ? 0 : m_start; // rotated meanwhile: the new file from its start
+                    var tail = new byte[(int)Math.Min(length - from, 1 << 20)];
+                    file.Seek(length - tail.Length, SeekOrigin.Begin);
+                    int got = 0;
+                    while (got < tail.Length) {
+                        int n = file.Read(tail, got, tail.Length - got);
+                        if (n <= 0) break;
+                        got += n;
+                    }
+                    string last = null;
+                    foreach (string line in Texts.Decode(tail, got).Split('\n')) {
+                        string text = line.TrimEnd('\r');
+                        if ((text.Contains(" ERROR ") || text.Contains(" FATAL ")) && text.Contains("(IdCardReader::")) last = text;
+                    }
+                    return last;
+                }
+            } catch (IOException) {
+                return null;
+            } catch (UnauthorizedAccessException) {
+                return null;
+            }
+        }
+    }
+
     static class Texts
     {
         static readonly bool s_windows = Environment.OSVersion.Platform == PlatformID.Win32NT;
@@ -340,8 +529,13 @@ namespace Recogn
         // on Linux.
         internal static string Decode(byte[] raw)
         {
+            return Decode(raw, raw.Length);
+        }
+
+        internal static string Decode(byte[] raw, int count)
+        {
             if (s_ansi == null) s_ansi = s_windows ? CodePage((int)NativeMethods.GetACP()) : new UTF8Encoding(false);
-            return s_ansi.GetString(raw);
+            return s_ansi.GetString(raw, 0, count);
         }
 
         // The card kind is GBK on every system (Mono decodes it with its I18N.CJK assembly).
@@ -450,6 +644,28 @@ namespace Recogn
     {
         const string Recogn = "recogn";
 
+        // Loads recogn, then el (the one recogn was linked with, so from its folder), before any
+        // call: a library that cannot be found says where it was looked for.
+        internal static void Load()
+        {
+            try {
+                Marshal.Prelink(typeof(NativeMethods).GetMethod("InitIdCard", BindingFlags.NonPublic | BindingFlags.Static));
+            } catch (Exception e) {
+                if (!(e is DllNotFoundException || e is BadImageFormatException || e is EntryPointNotFoundException)) throw;
+                bool windows = Environment.OSVersion.Platform == PlatformID.Win32NT;
+                throw new RecognException("the library recogn could not be loaded: looked for "
+                    + (windows ? "recogn.dll" : "librecogn.so") + " in the program's folder (" + AppDomain.CurrentDomain.BaseDirectory
+                    + ")" + (windows ? ", PATH (" + Env("PATH") + ")" : ", LD_LIBRARY_PATH (" + Env("LD_LIBRARY_PATH") + ")")
+                    + " and the system's folders, and it must be a " + (IntPtr.Size * 8) + "-bit library: " + e.Message);
+            }
+        }
+
+        static string Env(string name)
+        {
+            string value = Environment.GetEnvironmentVariable(name);
+            return string.IsNullOrEmpty(value) ? "not set" : value;
+        }
+
         [UnmanagedFunctionPointer(CallingConvention.Cdecl)]
         internal delegate void DetectCallback(int ev, int userData);
 
@@ -462,7 +678,8 @@ namespace Recogn
         [DllImport(Recogn, CallingConvention = CallingConvention.Cdecl)] internal static extern int GetIdCardPhoto();
         [DllImport(Recogn, CallingConvention = CallingConvention.Cdecl)] internal static extern int GetIdcardFPData(byte[] buf, ref int len);
 
-        // Linux: the photo handle is an el bitmap.
+        // el: the log's place; on Linux the photo's bitmap. By name, after recogn: the one it loaded.
+        [DllImport("el", CallingConvention = CallingConvention.Cdecl)] internal static extern int elGetLogPath(byte[] path, int size);
         [DllImport("el", CallingConvention = CallingConvention.Cdecl)] internal static extern int elBitmapInfo(int bitmap, out int width, out int height, out int stride);
         [DllImport("el", CallingConvention = CallingConvention.Cdecl)] internal static extern IntPtr elBitmapBits(int bitmap);
         [DllImport("el", CallingConvention = CallingConvention.Cdecl)] internal static extern int elDeleteBitmap(int bitmap);

@@ -1,8 +1,9 @@
 { recogn for Delphi and Free Pascal: the eight exports of recogn.dll (Windows,
   32-bit programs only) or librecogn.so (Linux), the detection callback type,
   the field indexes of both tables, and helpers for the size-query protocol,
-  the card type, the photo and the fingerprint data. Add this unit to your
-  program's uses clause.
+  the card type, the photo and the fingerprint data, and a reader object
+  (TIdCardReader: Read, the card as a TIdCard, an event for each card laid
+  on during detection). Add this unit to your program's uses clause.
 
   Texts come in the ANSI code page (GBK on the hosts' Windows, UTF-8 on
   Linux); table B's card kind (index 18) is GBK on every system. On Linux
@@ -15,11 +16,12 @@ unit recogn;
 interface
 
 uses
-  SysUtils {$IFDEF MSWINDOWS}, Windows{$ENDIF};
+  SysUtils, Classes {$IFDEF MSWINDOWS}, Windows{$ENDIF};
 
 const
 {$IFDEF MSWINDOWS}
   RecognLibrary = 'recogn.dll';
+  ElLibrary = 'el.dll';
 {$ELSE}
   RecognLibrary = 'librecogn.so';
   ElLibrary = 'libel.so';
@@ -96,6 +98,9 @@ function StopIdCardDiscern: Integer; cdecl; external RecognLibrary;
 function GetIdCardPhoto: Integer; cdecl; external RecognLibrary;
 function GetIdcardFPData(Buf: Pointer; Len: PInteger): Integer; cdecl; external RecognLibrary;
 
+{ The file el logs to ('-': standard error); the bytes it needs, NUL included. }
+function elGetLogPath(Path: PAnsiChar; Size: Integer): Integer; cdecl; external ElLibrary;
+
 {$IFNDEF MSWINDOWS}
 { Linux: the photo handle is an el bitmap; rows top first, blue-green-red. }
 function elBitmapInfo(Bitmap: Integer; Width, Height, Stride: PInteger): Integer; cdecl; external ElLibrary;
@@ -119,7 +124,66 @@ function IdCardPhotoBmp: TBytes;
 { The fingerprint data; empty when none. }
 function IdCardFingerprint: TBytes;
 
+type
+  { The library could not do what was asked; the message says why as far as
+    the log tells. }
+  ERecognError = class(Exception);
+
+  { One card as read: every field of its table, the photo and the
+    fingerprint data, copied out of the library. }
+  TIdCard = class
+  private
+    FCardType: Integer;
+    FFields: array[RECOGN_FIELD_MIN..RECOGN_FIELD_MAX] of RawByteString;
+    FPhoto, FFingerprint: TBytes;
+    function GetField(Index: Integer): RawByteString;
+    function Pick(IndexA, IndexB: Integer): RawByteString;
+  public
+    { The card read last, or nil when the library gives no field. }
+    class function FromLibrary: TIdCard;
+    property CardType: Integer read FCardType;
+    { Field Index of the card's own table as text (IdCardText); '' when it has
+      no value, also for a number the card does not carry (the library's '-1'). }
+    property Fields[Index: Integer]: RawByteString read GetField; default;
+    function Name: RawByteString;
+    function Sex: RawByteString;
+    function IdNumber: RawByteString;
+    function Address: RawByteString;     { table A only }
+    function PassNumber: RawByteString;  { type 3 only }
+    function IssueCount: RawByteString;  { type 3 only }
+    function ChineseName: RawByteString; { table B only }
+    property Photo: TBytes read FPhoto;            { BMP file bytes; empty when none }
+    property Fingerprint: TBytes read FFingerprint; { empty when none }
+  end;
+
+  { Raised on the detection thread for each card laid on the reader. The
+    handler owns Card: free it, or hand it to another thread. Do not stop
+    detection or free the reader from it. }
+  TCardReadEvent = procedure(Sender: TObject; Card: TIdCard) of object;
+
+  { The reader: initialises the library when made, deinitialises it when
+    freed (stopping detection first). One at a time: the library has one. }
+  TIdCardReader = class
+  private
+    FOnCardRead: TCardReadEvent;
+    FDetecting: Boolean;
+  public
+    constructor Create;
+    destructor Destroy; override;
+    { The card on the reader (the caller frees it), or nil when there is none
+      or it is the same card as the read before. Not while detection runs. }
+    function Read: TIdCard;
+    { A read every 500 ms, OnCardRead for each new card. }
+    procedure StartDetection;
+    { Waits for the detection thread: after it, no event comes. }
+    procedure StopDetection;
+    property OnCardRead: TCardReadEvent read FOnCardRead write FOnCardRead;
+  end;
+
 implementation
+
+var
+  OpenReader: TIdCardReader = nil;
 
 function IdCardField(Index: Integer; out Value: RawByteString): Boolean;
 var
@@ -279,6 +343,178 @@ begin
   if Size <= 0 then Exit;
   SetLength(Result, Size);
   if GetIdcardFPData(@Result[0], @Len) <> Size then Result := nil;
+end;
+
+{ TIdCard }
+
+class function TIdCard.FromLibrary: TIdCard;
+var
+  Kind, Index: Integer;
+begin
+  Result := nil;
+  Kind := IdCardType;
+  if Kind = 0 then Exit;
+  Result := TIdCard.Create;
+  Result.FCardType := Kind;
+  for Index := RECOGN_FIELD_MIN to RECOGN_FIELD_MAX do begin
+    Result.FFields[Index] := IdCardText(Index, Kind);
+    if Result.FFields[Index] = '-1' then Result.FFields[Index] := '';
+  end;
+  Result.FPhoto := IdCardPhotoBmp;
+  Result.FFingerprint := IdCardFingerprint;
+end;
+
+function TIdCard.GetField(Index: Integer): RawByteString;
+begin
+  if (Index < RECOGN_FIELD_MIN) or (Index > RECOGN_FIELD_MAX) then
+    raise ERangeError.CreateFmt('field index %d', [Index]);
+  Result := FFields[Index];
+end;
+
+function TIdCard.Pick(IndexA, IndexB: Integer): RawByteString;
+var
+  Index: Integer;
+begin
+  if FCardType = RECOGN_CARD_PERMANENT_RESIDENCE then Index := IndexB else Index := IndexA;
+  if Index = 0 then Result := '' else Result := FFields[Index];
+end;
+
+function TIdCard.Name: RawByteString; begin Result := Pick(RECOGN_A_NAME, RECOGN_B_NAME); end;
+function TIdCard.Sex: RawByteString; begin Result := Pick(RECOGN_A_SEX, RECOGN_B_SEX); end;
+function TIdCard.IdNumber: RawByteString; begin Result := Pick(RECOGN_A_ID_NUMBER, RECOGN_B_ID_NUMBER); end;
+function TIdCard.Address: RawByteString; begin Result := Pick(RECOGN_A_ADDRESS, 0); end;
+function TIdCard.PassNumber: RawByteString; begin Result := Pick(RECOGN_A_PASS_NUMBER, 0); end;
+function TIdCard.IssueCount: RawByteString; begin Result := Pick(RECOGN_A_VISA_TIMES, 0); end;
+function TIdCard.ChineseName: RawByteString; begin Result := Pick(0, RECOGN_B_CHINESE_NAME); end;
+
+{ TIdCardReader }
+
+{ The log el writes to, or '' when it cannot tell. }
+function LogPath: RawByteString;
+var
+  Size: Integer;
+begin
+  Result := '';
+  Size := elGetLogPath(nil, 0);
+  if Size <= 1 then Exit;
+  SetLength(Result, Size);
+  if elGetLogPath(PAnsiChar(Result), Size) <> Size then Result := '' else SetLength(Result, Size - 1);
+end;
+
+function LogSize(const Path: RawByteString): Int64;
+var
+  Info: TSearchRec;
+begin
+  Result := 0;
+  if FindFirst(string(Path), faAnyFile, Info) = 0 then begin
+    Result := Info.Size;
+    FindClose(Info);
+  end;
+end;
+
+{ recogn's last error line written to the log after From; '' when none. }
+function LastError(const Path: RawByteString; From: Int64): RawByteString;
+var
+  Stream: TFileStream;
+  Tail: RawByteString;
+  Lines: TStringList;
+  Index: Integer;
+begin
+  Result := '';
+  try
+    Stream := TFileStream.Create(string(Path), fmOpenRead or fmShareDenyNone);
+    try
+      if Stream.Size < From then From := 0; { rotated meanwhile }
+      SetLength(Tail, Stream.Size - From);
+      Stream.Position := From;
+      if Length(Tail) > 0 then Stream.ReadBuffer(Tail[1], Length(Tail));
+    finally
+      Stream.Free;
+    end;
+  except
+    on EStreamError do Exit;
+  end;
+  Lines := TStringList.Create;
+  try
+    Lines.Text := string(Tail);
+    for Index := Lines.Count - 1 downto 0 do
+      if ((Pos(' ERROR ', Lines[Index]) > 0) or (Pos(' FATAL ', Lines[Index]) > 0))
+        and (Pos('(IdCardReader::', Lines[Index]) > 0) then begin
+        Result := RawByteString(Lines[Index]);
+        Exit;
+      end;
+  finally
+    Lines.Free;
+  end;
+end;
+
+procedure OnDetected(Event, UserData: Integer); cdecl;
+var
+  Reader: TIdCardReader;
+  Card: TIdCard;
+begin
+  Reader := OpenReader;
+  if (Reader = nil) or not Assigned(Reader.FOnCardRead) then Exit;
+  Card := TIdCard.FromLibrary; { inside the callback: the record cannot change }
+  if Card = nil then Exit;
+  try
+    Reader.FOnCardRead(Reader, Card);
+  except
+    { An exception must not unwind into the library's thread. }
+  end;
+end;
+
+constructor TIdCardReader.Create;
+var
+  Path, Line, Why: RawByteString;
+  Start: Int64;
+begin
+  inherited Create;
+  if OpenReader <> nil then
+    raise ERecognError.Create('another TIdCardReader is open: the library has one reader; free it first');
+  Path := LogPath;
+  Start := 0;
+  if (Path <> '') and (Path <> '-') then Start := LogSize(Path);
+  if InitIdCard <> 0 then begin
+    Why := 'the library could not be initialised';
+    Line := '';
+    if (Path <> '') and (Path <> '-') then Line := LastError(Path, Start);
+    if Line <> '' then Why := Why + ': ' + Line
+    else Why := Why + ': the reader SDK is missing beside it or the reader''s port did not open';
+    if Path = '-' then Why := Why + ' (the log goes to standard error)'
+    else if Path <> '' then Why := Why + ' (the log: ' + Path + ')';
+    raise ERecognError.Create(string(Why));
+  end;
+  OpenReader := Self;
+end;
+
+destructor TIdCardReader.Destroy;
+begin
+  if OpenReader = Self then begin
+    DeinitIdCard; { stops detection first }
+    OpenReader := nil;
+  end;
+  inherited Destroy;
+end;
+
+function TIdCardReader.Read: TIdCard;
+begin
+  if FDetecting then
+    raise ERecognError.Create('Read while detection runs could mix two cards: use OnCardRead, or stop detection first');
+  if ReadIdCard = 0 then Result := TIdCard.FromLibrary else Result := nil;
+end;
+
+procedure TIdCardReader.StartDetection;
+begin
+  if DiscernIdCard(OnDetected, 0) <> 0 then
+    raise ERecognError.Create('detection could not start: it is already running, or called from OnCardRead');
+  FDetecting := True;
+end;
+
+procedure TIdCardReader.StopDetection;
+begin
+  StopIdCardDiscern;
+  FDetecting := False;
 end;
 
 end.

@@ -13,15 +13,22 @@
 package recogn;
 
 import com.sun.jna.Callback;
+import com.sun.jna.CallbackThreadInitializer;
 import com.sun.jna.Library;
 import com.sun.jna.Memory;
 import com.sun.jna.Native;
+import com.sun.jna.NativeLibrary;
 import com.sun.jna.Platform;
 import com.sun.jna.Pointer;
 import com.sun.jna.ptr.IntByReference;
 import com.sun.jna.win32.StdCallLibrary;
+import java.io.File;
+import java.io.IOException;
+import java.io.RandomAccessFile;
 import java.nio.charset.Charset;
 import java.nio.charset.StandardCharsets;
+import java.time.DateTimeException;
+import java.time.LocalDate;
 import java.util.Arrays;
 import java.util.List;
 import java.util.concurrent.CopyOnWriteArrayList;
@@ -134,10 +141,13 @@ public final class IdCardReader implements AutoCloseable {
         /** The fingerprint data as the card holds it; null when there is none. */
         public byte[] getFingerprint() { return fingerprint == null ? null : fingerprint.clone(); }
 
-        /** Field {@code index} (1 to 18) of the card's own table as text; null when it has no value. */
+        /**
+         * Field {@code index} (1 to 18) of the card's own table as text; null when it has no value,
+         * also for a number the card does not carry (the library's "-1").
+         */
         public String field(int index) {
             byte[] bytes = rawField(index);
-            if (bytes == null) return null;
+            if (bytes == null || Arrays.equals(bytes, ABSENT_NUMBER)) return null;
             boolean gbk = type == CardType.PERMANENT_RESIDENCE && index == TableB.CARD_KIND;
             return new String(bytes, gbk ? Texts.GBK : Texts.ansi());
         }
@@ -169,7 +179,7 @@ public final class IdCardReader implements AutoCloseable {
         public String getSamId() { return of(TableA.SAM_ID, 0); }
         /** Type 3 only. */
         public String getPassNumber() { return of(TableA.PASS_NUMBER, 0); }
-        /** Type 3; "-1" on type 1. */
+        /** Type 3; null on type 1. */
         public String getIssueCount() { return of(TableA.ISSUE_COUNT, 0); }
         // Table B only.
         public String getNameAgain() { return of(0, TableB.NAME_AGAIN); }
@@ -179,6 +189,16 @@ public final class IdCardReader implements AutoCloseable {
         public String getCardKind() { return of(0, TableB.CARD_KIND); }
         public byte[] getCardKindBytes() {
             return type == CardType.PERMANENT_RESIDENCE ? rawField(TableB.CARD_KIND) : null;
+        }
+
+        /** The desk's checks of this card on today's local date: information, never a refusal. */
+        public Checks getChecks() { return getChecks(LocalDate.now()); }
+
+        /** The checks on the given date. */
+        public Checks getChecks(LocalDate today) {
+            return Checks.of(getIdNumber(), new String[] {getBirthYear(), getBirthMonth(), getBirthDay()},
+                    new String[] {getValidFromYear(), getValidFromMonth(), getValidFromDay()},
+                    new String[] {getValidUntilYear(), getValidUntilMonth(), getValidUntilDay()}, today);
         }
 
         private String of(int indexA, int indexB) {
@@ -197,7 +217,7 @@ public final class IdCardReader implements AutoCloseable {
                 any |= raw[index - 1] != null;
             }
             if (!any) return null;
-            return new Card(raw, typeOf(raw), Photos.take(Lib.RECOGN.GetIdCardPhoto()), queryFingerprint());
+            return new Card(raw, typeOf(raw), Photos.take(Libs.recogn().GetIdCardPhoto()), queryFingerprint());
         }
 
         // Only table B has "Unknow" at 16 together with the GBK card kind at 18 (table A has the
@@ -209,25 +229,117 @@ public final class IdCardReader implements AutoCloseable {
                     && Arrays.equals(at18, TableB.CARD_KIND_GBK)) {
                 return CardType.PERMANENT_RESIDENCE;
             }
-            boolean hmt = at17 != null || (at18 != null && !Arrays.equals(at18, new byte[] {'-', '1'}));
+            boolean hmt = at17 != null || (at18 != null && !Arrays.equals(at18, ABSENT_NUMBER));
             return hmt ? CardType.HMT_RESIDENCE : CardType.RESIDENT;
         }
 
         private static byte[] queryField(int index) {
-            int size = Lib.RECOGN.GetIdCardData(index, null);
+            int size = Libs.recogn().GetIdCardData(index, null);
             if (size <= 0) return null;
             byte[] buf = new byte[size];
-            if (Lib.RECOGN.GetIdCardData(index, buf) != size) return null;
+            if (Libs.recogn().GetIdCardData(index, buf) != size) return null;
             return Arrays.copyOf(buf, size - 1); // without the NUL
         }
 
         private static byte[] queryFingerprint() {
             IntByReference length = new IntByReference(-1);
-            int size = Lib.RECOGN.GetIdcardFPData(null, length);
+            int size = Libs.recogn().GetIdcardFPData(null, length);
             if (size < 0) return null;
             byte[] buf = new byte[size];
-            return Lib.RECOGN.GetIdcardFPData(buf, length) == size ? buf : null;
+            return Libs.recogn().GetIdcardFPData(buf, length) == size ? buf : null;
         }
+    }
+
+    /** The library's text for a number the card does not carry. */
+    private static final byte[] ABSENT_NUMBER = {'-', '1'};
+
+    /**
+     * What the desk may want to know of a card, computed from its fields: whether the ID
+     * number's check digit is right, the dates as {@link LocalDate}, whether it is valid long
+     * term or has expired, and the holder's age. Null wherever the fields do not tell.
+     */
+    public static final class Checks {
+        private static final int[] WEIGHTS = {7, 9, 10, 5, 8, 4, 2, 1, 6, 3, 7, 9, 10, 5, 8, 4, 2};
+        private static final String CHECK_CHARACTERS = "10X98765432";
+
+        private final Boolean idNumberValid;
+        private final Boolean expired;
+        private final Integer age;
+        private final boolean longTerm;
+        private final LocalDate birthDate, validFrom, validUntil;
+
+        private Checks(Boolean idNumberValid, Boolean expired, Integer age, boolean longTerm,
+                       LocalDate birthDate, LocalDate validFrom, LocalDate validUntil) {
+            this.idNumberValid = idNumberValid;
+            this.expired = expired;
+            this.age = age;
+            this.longTerm = longTerm;
+            this.birthDate = birthDate;
+            this.validFrom = validFrom;
+            this.validUntil = validUntil;
+        }
+
+        /**
+         * The checks of an ID number and three dates given as year, month and day texts (as the
+         * card's fields), on {@code today}.
+         */
+        public static Checks of(String idNumber, String[] birth, String[] validFrom, String[] validUntil, LocalDate today) {
+            LocalDate born = date(birth), until = date(validUntil);
+            // Long term: a year that is not ASCII (the card's word for it) and no month or day.
+            boolean longTerm = validUntil[0] != null && !validUntil[0].isEmpty() && !validUntil[0].chars().allMatch(c -> c < 0x80)
+                    && isEmpty(validUntil[1]) && isEmpty(validUntil[2]);
+            Boolean expired = longTerm ? Boolean.FALSE : until == null ? null : today.isAfter(until);
+            Integer age = null;
+            if (born != null && !born.isAfter(today)) {
+                int years = today.getYear() - born.getYear();
+                boolean before = today.getMonthValue() < born.getMonthValue()
+                        || (today.getMonthValue() == born.getMonthValue() && today.getDayOfMonth() < born.getDayOfMonth());
+                age = before ? years - 1 : years;
+            }
+            return new Checks(idNumberValid(idNumber), expired, age, longTerm, born, date(validFrom), until);
+        }
+
+        /** MOD 11-2 check digit of an 18-character number; null for other lengths. */
+        static Boolean idNumberValid(String number) {
+            if (number == null || number.length() != 18) return null;
+            int sum = 0;
+            for (int i = 0; i < 17; ++i) {
+                char c = number.charAt(i);
+                if (c < '0' || c > '9') return false;
+                sum += (c - '0') * WEIGHTS[i];
+            }
+            return Character.toUpperCase(number.charAt(17)) == CHECK_CHARACTERS.charAt(sum % 11);
+        }
+
+        private static boolean isEmpty(String text) {
+            return text == null || text.isEmpty();
+        }
+
+        // A real calendar date from ASCII digits, a 4-digit year; else null.
+        private static LocalDate date(String[] ymd) {
+            for (String part : ymd) {
+                if (isEmpty(part) || !part.chars().allMatch(c -> c >= '0' && c <= '9') || part.length() > 4) return null;
+            }
+            if (ymd[0].length() != 4) return null;
+            try {
+                return LocalDate.of(Integer.parseInt(ymd[0]), Integer.parseInt(ymd[1]), Integer.parseInt(ymd[2]));
+            } catch (DateTimeException e) {
+                return null;
+            }
+        }
+
+        /** The ID number's check digit: right, wrong, or null when the number has none (not 18 characters). */
+        public Boolean idNumberValid() { return idNumberValid; }
+        /** Today is after the last valid day; false long term; null without a valid-until date. */
+        public Boolean expired() { return expired; }
+        /** Whole years since birth today; null without a birth date or one in the future. */
+        public Integer age() { return age; }
+        /** Valid long term: no valid-until date. */
+        public boolean longTerm() { return longTerm; }
+        public LocalDate birthDate() { return birthDate; }
+        public LocalDate validFrom() { return validFrom; }
+        /** Null long term. */
+        public LocalDate validUntil() { return validUntil; }
     }
 
     private static final Object LOCK = new Object();
@@ -235,6 +347,11 @@ public final class IdCardReader implements AutoCloseable {
     // The one callback handed to the library. JNA holds callbacks only weakly; this static field
     // holds it for the life of the class, so it is never collected while detection may call it.
     private static final Lib.DetectCallback CALLBACK = IdCardReader::onCardDetected;
+    // JNA attaches the library's detection thread to the JVM for each call of the callback and
+    // detaches it after, unless told otherwise: a new java.lang.Thread per card, and under a
+    // busy collector each attach and detach waits for it, while the library's lock is held and
+    // cards come and go unseen. Attached once, it stays so until the thread ends.
+    private static final CallbackThreadInitializer CALLBACK_THREAD = new CallbackThreadInitializer(true, false, "recogn detection");
     private static final ThreadLocal<Boolean> IN_CALLBACK = ThreadLocal.withInitial(() -> false);
 
     private final List<CardListener> listeners = new CopyOnWriteArrayList<>();
@@ -251,9 +368,9 @@ public final class IdCardReader implements AutoCloseable {
             if (open != null) {
                 throw new IllegalStateException("another IdCardReader is open: the library has one reader; close it first");
             }
-            if (Lib.RECOGN.InitIdCard() != 0) {
-                throw new RecognException("the library could not be initialised: the reader SDK is missing beside it or the reader's port did not open (see el.log beside the library)");
-            }
+            Lib recogn = Libs.recogn();
+            Log log = Log.mark();
+            if (recogn.InitIdCard() != 0) throw new RecognException(log.why());
             open = this;
         }
     }
@@ -274,14 +391,15 @@ public final class IdCardReader implements AutoCloseable {
         if (detecting && !IN_CALLBACK.get()) {
             throw new IllegalStateException("read() while detection runs could mix two cards: take cards from a CardListener, or stop detection first");
         }
-        return Lib.RECOGN.ReadIdCard() == 0 ? Card.fromLibrary() : null;
+        return Libs.recogn().ReadIdCard() == 0 ? Card.fromLibrary() : null;
     }
 
     /** Starts background detection: a read every 500 ms, the listeners told of each new card. */
     public void startDetection() {
         checkOpen();
         checkNotInCallback("startDetection");
-        if (Lib.RECOGN.DiscernIdCard(CALLBACK, 0) != 0) {
+        warmUp();
+        if (Libs.recogn().DiscernIdCard(CALLBACK, 0) != 0) {
             throw new IllegalStateException("detection could not start: it is already running");
         }
         detecting = true;
@@ -294,7 +412,7 @@ public final class IdCardReader implements AutoCloseable {
     public void stopDetection() {
         checkOpen();
         checkNotInCallback("stopDetection");
-        Lib.RECOGN.StopIdCardDiscern();
+        Libs.recogn().StopIdCardDiscern();
         detecting = false;
     }
 
@@ -304,10 +422,21 @@ public final class IdCardReader implements AutoCloseable {
         checkNotInCallback("close");
         synchronized (LOCK) {
             if (open != this) return;
-            Lib.RECOGN.DeinitIdCard();
+            Libs.recogn().DeinitIdCard();
             detecting = false;
             open = null;
         }
+    }
+
+    // What the callback needs is made ready here, on the caller's thread: its classes loaded,
+    // the code page and el found, and the callback's thread setting given to JNA, so that the
+    // first card does not do it on the detection thread with the library's lock held.
+    private static void warmUp() {
+        Native.setCallbackThreadInitializer(CALLBACK, CALLBACK_THREAD);
+        Texts.ansi();
+        if (!Platform.isWindows()) Libs.el();
+        Card.class.getName();
+        Photos.class.getName();
     }
 
     private void checkOpen() {
@@ -338,6 +467,115 @@ public final class IdCardReader implements AutoCloseable {
             }
         } finally {
             IN_CALLBACK.set(false);
+        }
+    }
+
+    // recogn loaded once, and el from the same folder (the one recogn was linked with).
+    private static final class Libs {
+        private static volatile Lib recogn;
+        private static volatile Lib.El el;
+        private static File folder;
+
+        static Lib recogn() {
+            Lib loaded = recogn;
+            return loaded != null ? loaded : load();
+        }
+
+        private static synchronized Lib load() {
+            if (recogn != null) return recogn;
+            try {
+                NativeLibrary library = NativeLibrary.getInstance("recogn");
+                folder = library.getFile() == null ? null : library.getFile().getParentFile();
+                recogn = Native.load("recogn", Lib.class);
+                return recogn;
+            } catch (UnsatisfiedLinkError e) {
+                throw new RecognException("the library recogn could not be loaded: looked for "
+                        + System.mapLibraryName("recogn") + " in jna.library.path (" + property("jna.library.path")
+                        + "), java.library.path (" + property("java.library.path") + ") and the system's folders"
+                        + (Platform.isWindows() ? " (the program's folder, PATH: " + env("PATH") + ")"
+                                                : " (LD_LIBRARY_PATH: " + env("LD_LIBRARY_PATH") + ")")
+                        + ", and it must be a " + (Native.POINTER_SIZE * 8) + "-bit library: " + e.getMessage());
+            }
+        }
+
+        static Lib.El el() {
+            Lib.El loaded = el;
+            return loaded != null ? loaded : loadEl();
+        }
+
+        private static synchronized Lib.El loadEl() {
+            if (el != null) return el;
+            recogn();
+            String name = System.mapLibraryName("el");
+            el = Native.load(folder != null && new File(folder, name).isFile() ? new File(folder, name).getPath() : "el", Lib.El.class);
+            return el;
+        }
+
+        private static String property(String name) {
+            String value = System.getProperty(name);
+            return value == null || value.isEmpty() ? "not set" : value;
+        }
+
+        private static String env(String name) {
+            String value = System.getenv(name);
+            return value == null || value.isEmpty() ? "not set" : value;
+        }
+    }
+
+    // Why InitIdCard failed, from the log: its file and recogn's last error line written since
+    // the mark (a log of several processes may mix in theirs).
+    private static final class Log {
+        private final String path;
+        private final long start;
+
+        private Log(String path, long start) {
+            this.path = path;
+            this.start = start;
+        }
+
+        static Log mark() {
+            String path = null;
+            try {
+                Lib.El el = Libs.el();
+                int size = el.elGetLogPath(null, 0);
+                if (size > 0) {
+                    byte[] bytes = new byte[size];
+                    if (el.elGetLogPath(bytes, size) == size) path = new String(bytes, 0, size - 1, Texts.ansi());
+                }
+            } catch (UnsatisfiedLinkError | RecognException e) {
+                path = null;
+            }
+            long start = path == null || path.equals("-") ? 0 : new File(path).length();
+            return new Log(path, start);
+        }
+
+        String why() {
+            StringBuilder why = new StringBuilder("the library could not be initialised");
+            String line = lastError();
+            if (line != null) why.append(": ").append(line);
+            else why.append(": the reader SDK is missing beside it or the reader's port did not open");
+            if (path == null) why.append(" (el's log could not be found)");
+            else if (path.equals("-")) why.append(" (the log goes to standard error)");
+            else why.append(" (the log: ").append(path).append(')');
+            return why.toString();
+        }
+
+        private String lastError() {
+            if (path == null || path.equals("-")) return null;
+            try (RandomAccessFile file = new RandomAccessFile(path, "r")) {
+                long length = file.length();
+                long from = length < start ? 0 : start; // rotated meanwhile: the new file from its start
+                byte[] tail = new byte[(int) Math.min(length - from, 1 << 20)];
+                file.seek(length - tail.length);
+                file.readFully(tail);
+                String last = null;
+                for (String line : new String(tail, Texts.ansi()).split("\r?\n")) {
+                    if ((line.contains(" ERROR ") || line.contains(" FATAL ")) && line.contains("(IdCardReader::")) last = line;
+                }
+                return last;
+            } catch (IOException e) {
+                return null;
+            }
         }
     }
 
@@ -397,8 +635,8 @@ public final class IdCardReader implements AutoCloseable {
         private static byte[] fromElBitmap(int bitmap) {
             try {
                 IntByReference width = new IntByReference(), height = new IntByReference(), stride = new IntByReference();
-                if (Lib.El.INSTANCE.elBitmapInfo(bitmap, width, height, stride) != 0) return null;
-                Pointer bits = Lib.El.INSTANCE.elBitmapBits(bitmap);
+                if (Libs.el().elBitmapInfo(bitmap, width, height, stride) != 0) return null;
+                Pointer bits = Libs.el().elBitmapBits(bitmap);
                 int w = width.getValue(), h = height.getValue(), s = stride.getValue();
                 if (bits == null || w <= 0 || h <= 0) return null;
                 // el keeps the top row first; a BMP file the bottom row first.
@@ -406,7 +644,7 @@ public final class IdCardReader implements AutoCloseable {
                 for (int y = 0; y < h; ++y) bits.read((long) y * s, rows, (h - 1 - y) * s, s);
                 return bmp(w, h, s, rows);
             } finally {
-                Lib.El.INSTANCE.elDeleteBitmap(bitmap);
+                Libs.el().elDeleteBitmap(bitmap);
             }
         }
 
@@ -440,7 +678,6 @@ public final class IdCardReader implements AutoCloseable {
      * a StdCallCallback), as JNA calls them by default.
      */
     public interface Lib extends Library {
-        Lib RECOGN = Native.load("recogn", Lib.class);
 
         interface DetectCallback extends Callback {
             void invoke(int event, int userData);
@@ -455,9 +692,9 @@ public final class IdCardReader implements AutoCloseable {
         int GetIdCardPhoto();
         int GetIdcardFPData(byte[] buf, IntByReference len);
 
-        /** Linux: the photo handle is an el bitmap. */
+        /** el, from the folder recogn was loaded from: the log's place, and on Linux the photo's bitmap. */
         interface El extends Library {
-            El INSTANCE = Native.load("el", El.class);
+            int elGetLogPath(byte[] path, int size);
             int elBitmapInfo(int bitmap, IntByReference width, IntByReference height, IntByReference stride);
             Pointer elBitmapBits(int bitmap);
             int elDeleteBitmap(int bitmap);

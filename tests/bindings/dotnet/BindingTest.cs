@@ -18,6 +18,7 @@ static class BindingTest
 
     static int Main(string[] args)
     {
+        if (args[0] == "no-library") return NoLibrary();
         s_scenarios = args[0];
         s_cards = args[1];
         s_work = args[2];
@@ -80,8 +81,11 @@ static class BindingTest
                 continue;
             }
             foreach (var row in card) {
-                object value = typeof(IdCard).GetProperty(row[1]).GetValue(read, null);
-                string got = value == null ? "-" : value.ToString();
+                object value = row[1].StartsWith("Checks.")
+                    ? typeof(Checks).GetProperty(row[1].Substring(7)).GetValue(read.Checks, null)
+                    : typeof(IdCard).GetProperty(row[1]).GetValue(read, null);
+                string got = value == null ? "-" : value is bool ? value.ToString().ToLowerInvariant()
+                    : value is DateTime ? ((DateTime)value).ToString("yyyy-MM-dd") : value.ToString();
                 Expect(got == row[2], card.Key + " " + row[1] + ": '" + got + "', expected '" + row[2] + "'");
             }
             if (read.Type == CardType.PermanentResidence)
@@ -132,10 +136,43 @@ static class BindingTest
         }
     }
 
+    // Run in a process of its own, where recogn is nowhere: the exception says where it was looked for.
+    static int NoLibrary()
+    {
+        try {
+            new IdCardReader().Dispose();
+            Console.WriteLine("FAIL  a reader without the library");
+            return 1;
+        } catch (RecognException e) {
+            bool ok = e.Message.Contains("librecogn.so") && e.Message.Contains(AppDomain.CurrentDomain.BaseDirectory);
+            Console.WriteLine((ok ? "ok    " : "FAIL  ") + "no library: " + e.Message);
+            return ok ? 0 : 1;
+        }
+    }
+
+    static string InitFailure()
+    {
+        try {
+            new IdCardReader().Dispose();
+            return "no RecognException";
+        } catch (RecognException e) {
+            return e.Message;
+        }
+    }
+
     static void Errors()
     {
+        // The reason: recogn's own error line, and the log that holds it.
         Use("port-fails.json");
-        Throws<RecognException>(() => new IdCardReader(), "port that does not open");
+        string why = InitFailure();
+        Expect(why.Contains("(IdCardReader::Init) InitCommExt failed") && why.Contains(Environment.GetEnvironmentVariable("EL_LOG")),
+               "port that does not open: " + why);
+        // A scenario that cannot be used: the SDK's reason is in the log, recogn's line in the exception.
+        string bad = Path.Combine(s_work, "not-json.json");
+        File.WriteAllText(bad, "{");
+        Use(bad);
+        why = InitFailure();
+        Expect(why.Contains("InitCommExt failed"), "unusable scenario: " + why);
         Expect(ReadOne("empty-reader.json") == null, "empty reader gave a card");
 
         Use("resident-card.json");

@@ -24,6 +24,8 @@ import java.util.stream.Collectors;
 import recogn.IdCardReader;
 import recogn.IdCardReader.Card;
 import recogn.IdCardReader.CardType;
+import recogn.IdCardReader.Checks;
+import recogn.IdCardReader.RecognException;
 
 public class BindingTest {
     interface LibC extends Library {
@@ -39,6 +41,10 @@ public class BindingTest {
     static int passed, failed;
 
     public static void main(String[] args) {
+        if (args[0].equals("no-library")) {
+            noLibrary(args[1]);
+            return;
+        }
         scenarios = Paths.get(args[0]);
         cards = Paths.get(args[1]);
         work = Paths.get(args[2]);
@@ -109,7 +115,9 @@ public class BindingTest {
                 continue;
             }
             for (String[] row : entry.getValue()) {
-                Object value = Card.class.getMethod("get" + row[1]).invoke(card);
+                Object value = row[1].startsWith("Checks.")
+                        ? Checks.class.getMethod(Character.toLowerCase(row[1].charAt(7)) + row[1].substring(8)).invoke(card.getChecks())
+                        : Card.class.getMethod("get" + row[1]).invoke(card);
                 String got = value == null ? "-" : value instanceof CardType ? typeName((CardType) value) : value.toString();
                 expect(got.equals(row[2]), entry.getKey() + " " + row[1] + ": '" + got + "', expected '" + row[2] + "'");
             }
@@ -160,9 +168,40 @@ public class BindingTest {
         }
     }
 
-    static void errors() {
+    // Run in a JVM of its own, where recogn is nowhere: the exception says where it was looked for.
+    static void noLibrary(String folder) {
+        try {
+            new IdCardReader().close();
+            System.out.println("FAIL  a reader without the library");
+            System.exit(1);
+        } catch (RecognException e) {
+            boolean ok = e.getMessage().contains(System.mapLibraryName("recogn")) && e.getMessage().contains(folder);
+            System.out.println((ok ? "ok    " : "FAIL  ") + "no library: " + e.getMessage());
+            System.exit(ok ? 0 : 1);
+        }
+    }
+
+    static void errors() throws Exception {
+        // The reason: recogn's own error line, and the log that holds it.
         use(Paths.get("port-fails.json"));
-        throwsOf(IdCardReader.RecognException.class, IdCardReader::new, "port that does not open");
+        String log = Paths.get(System.getenv("EL_LOG")).toString();
+        try {
+            new IdCardReader().close();
+            fail("port that does not open: no RecognException");
+        } catch (RecognException e) {
+            expect(e.getMessage().contains("(IdCardReader::Init) InitCommExt failed") && e.getMessage().contains(log),
+                    "port that does not open: " + e.getMessage());
+        }
+        // A scenario that cannot be used: the SDK's reason is in the log, recogn's line in the exception.
+        Path bad = work.resolve("not-json.json");
+        Files.write(bad, "{".getBytes(StandardCharsets.UTF_8));
+        use(bad.toAbsolutePath());
+        try {
+            new IdCardReader().close();
+            fail("unusable scenario: no RecognException");
+        } catch (RecognException e) {
+            expect(e.getMessage().contains("InitCommExt failed"), "unusable scenario: " + e.getMessage());
+        }
         expect(readOne("empty-reader.json") == null, "empty reader gave a card");
 
         use(Paths.get("resident-card.json"));
@@ -185,6 +224,9 @@ public class BindingTest {
         List<Card> got = new ArrayList<>();
         Thread main = Thread.currentThread();
         AtomicBoolean onMain = new AtomicBoolean();
+        // The library's thread, as the JVM knows it: attached once for all cards, not once each
+        // (each attach and detach waits for a collector that never rests).
+        List<Thread> threads = new ArrayList<>();
         AtomicBoolean collecting = new AtomicBoolean(true);
         Thread collector = new Thread(() -> {
             while (collecting.get()) System.gc();
@@ -194,6 +236,7 @@ public class BindingTest {
             reader.addCardListener(card -> {
                 synchronized (got) {
                     got.add(card);
+                    if (!threads.contains(Thread.currentThread())) threads.add(Thread.currentThread());
                     onMain.compareAndSet(false, Thread.currentThread() == main);
                     got.notifyAll();
                 }
@@ -229,6 +272,12 @@ public class BindingTest {
         expect(seen.equals("Resident \u738b\u5c0f\u7ea2, PermanentResidence SAMPLE ALEX, HmtResidence \u9648\u5927\u6587"), "cards: " + seen);
         expect(got.stream().allMatch(c -> c.getPhoto() != null && c.getFingerprint() != null), "a card without photo or fingerprint");
         expect(!onMain.get(), "the listener ran on the main thread");
+        expect(threads.size() == 1, "the listener ran on " + threads.size() + " threads: " + threads);
+        // Detached when the library's thread ended: gone from the JVM.
+        for (Thread thread : threads) {
+            thread.join(10000);
+            expect(!thread.isAlive(), "the library's thread is still attached after detection stopped");
+        }
     }
 
     static void closeDuringDetection() throws Exception {
