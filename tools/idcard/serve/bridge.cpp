@@ -2,9 +2,9 @@
 
 #include "http.h"
 
-#include "../field_tables.h"
-#include "../module.h"
-#include "../platform.h"
+#include "idcard/field_tables.h"
+#include "idcard/system/module.h"
+#include "idcard/system/platform.h"
 #include "demo_page.h"
 
 namespace idcard::serve {
