@@ -5,10 +5,11 @@
 #include <algorithm>
 #include <exception>
 
-#include "commands.h"
-#include "platform.h"
-#include "sdk_probe.h"
-#include "usage.h"
+#include "idcard/commands.h"
+#include "idcard/system/platform.h"
+#include "idcard/sdk_probe.h"
+#include "idcard/serve/serve_command.h"
+#include "idcard/usage.h"
 
 namespace {
 

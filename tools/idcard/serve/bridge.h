@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "event_hub.h"
-#include "origin.h"
+#include "idcard/serve/event_hub.h"
+#include "idcard/serve/origin.h"
 #include "reader.h"
 
 namespace httplib {

@@ -1,6 +1,6 @@
-#include "card_capture.h"
+#include "idcard/serve/card_capture.h"
 
-#include "../render.h"
+#include "idcard/render.h"
 #include "recogn.h"
 
 // stb's PNG writer, compiled into this file only.

@@ -1,4 +1,4 @@
-#include "event_hub.h"
+#include "idcard/serve/event_hub.h"
 
 namespace idcard::serve {
 

@@ -1,4 +1,4 @@
-#include "origin.h"
+#include "idcard/serve/origin.h"
 
 #include <algorithm>
 #include <cctype>

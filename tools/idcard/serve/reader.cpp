@@ -2,8 +2,8 @@
 
 #include <atomic>
 
-#include "../diagnosis.h"
-#include "../platform.h"
+#include "idcard/diagnosis.h"
+#include "idcard/system/platform.h"
 
 namespace idcard::serve {
 namespace {

@@ -16,8 +16,8 @@
 
 #include "recogn.h"
 
-#include "../sdk_probe.h"
-#include "event_hub.h"
+#include "idcard/sdk_probe.h"
+#include "idcard/serve/event_hub.h"
 
 namespace idcard::serve {
 

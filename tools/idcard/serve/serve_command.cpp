@@ -4,9 +4,10 @@
 #include <chrono>
 #include <thread>
 
-#include "../commands.h"
-#include "../platform.h"
-#include "../stop_signals.h"
+#include "idcard/commands.h"
+#include "idcard/serve/serve_command.h"
+#include "idcard/system/platform.h"
+#include "idcard/system/stop_signals.h"
 #include "bridge.h"
 #include "http.h"
 

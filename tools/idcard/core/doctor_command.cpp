@@ -1,0 +1,253 @@
+// idcard doctor: what stands between this machine and a read, step by
+// step. The read path goes through the library's exports (InitIdCard opens
+// the port); the rest the tool looks at itself: the files, the SDK's
+// exports, the log and the code page.
+#include <cstdio>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "idcard/commands.h"
+#include "idcard/diagnosis.h"
+#include "idcard/system/module.h"
+#include "idcard/system/platform.h"
+#include "idcard/render.h"
+#include "sdk_entry_points.h"
+#include "idcard/sdk_probe.h"
+#include "session.h"
+#include "idcard/system/system_checks.h"
+
+namespace idcard {
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+enum class Verdict { Ok, Warn, Fail, NotReached };
+
+const char* VerdictWord(Verdict v) {
+    switch (v) {
+        case Verdict::Ok: return "ok";
+        case Verdict::Warn: return "warn";
+        case Verdict::Fail: return "FAIL";
+        case Verdict::NotReached: return "--";
+    }
+    return "";
+}
+
+const char* VerdictKey(Verdict v) {
+    switch (v) {
+        case Verdict::Ok: return "ok";
+        case Verdict::Warn: return "warning";
+        case Verdict::Fail: return "failed";
+        case Verdict::NotReached: return "not_reached";
+    }
+    return "";
+}
+
+struct Check {
+    const char* key;    // JSON member
+    const char* title;  // text column
+    Verdict verdict;
+    std::string text;
+    Json details = Json::object();
+};
+
+Json OrNull(const std::string& text) { return text.empty() ? Json() : Json(text); }
+
+std::string Listed(const std::vector<std::string>& names) {
+    std::string text;
+    for (const std::string& name : names) text += (text.empty() ? "" : ", ") + name;
+    return text;
+}
+
+// "default", "env PATH", "file PATH" as words.
+std::string ScenarioName(const std::string& source) {
+    if (source.rfind("env ", 0) == 0) return source.substr(4) + " (named by TERMB_SIM_SCENARIO)";
+    if (source.rfind("file ", 0) == 0) return source.substr(5) + " (beside it)";
+    if (source == "default") return "its built-in scenario";
+    return "its scenario (" + source + ")";
+}
+
+Check LibraryCheck() {
+    std::string file = LoadedLibraryPath(kRecognFile);
+    std::string version = file.empty() ? "" : FileVersion(file);
+    Check c{"library", "library", file.empty() ? Verdict::Fail : Verdict::Ok,
+            file.empty() ? std::string(kRecognFile) + " is loaded, but the system does not say from where"
+                         : std::string("recogn ") + (version.empty() ? "(version unknown)" : version) + ", " + file};
+    c.details = {{"file", OrNull(file)}, {"version", OrNull(version)}};
+    return c;
+}
+
+Check SdkFileCheck(const SdkProbe& sdk) {
+    Check c{"sdk_file", "SDK file", Verdict::Ok, sdk.File() + ", beside the library"};
+    if (sdk.File().empty()) {
+        c.verdict = Verdict::NotReached;
+        c.text = "not looked for: the library's folder is unknown";
+    } else if (!sdk.Present()) {
+        c.verdict = Verdict::Fail;
+        c.text = sdk.File() + " is missing: the library loads the reader SDK from its own folder only";
+    }
+    c.details = {{"file", OrNull(sdk.File())}, {"present", sdk.Present()}};
+    return c;
+}
+
+Check SdkLoadCheck(const SdkProbe& sdk) {
+    Check c{"sdk_loads", "SDK loads", Verdict::Ok, ""};
+    std::vector<std::string> dependencies = sdk.MissingDependencies();
+    if (!sdk.Present()) {
+        c.verdict = Verdict::NotReached;
+        c.text = "no SDK file to load";
+    } else if (!sdk.Loaded()) {
+        c.verdict = Verdict::Fail;
+        c.text = "the system does not load it: " + sdk.LoadError();
+        if (!dependencies.empty()) c.text += "; it needs " + Listed(dependencies) + ", which cannot be found";
+    } else {
+        std::string version = sdk.Version();
+        c.text = "reader SDK " + (version.empty() ? std::string("(version unknown)") : version) + " loaded";
+    }
+    c.details = {{"loaded", sdk.Loaded()},
+                 {"error", OrNull(sdk.LoadError())},
+                 {"missing_dependencies", dependencies},
+                 {"version", OrNull(sdk.Version())}};
+    return c;
+}
+
+Check EntryPointCheck(const SdkProbe& sdk) {
+    std::vector<std::string> missing = sdk.MissingEntryPoints();
+    Check c{"entry_points", "entry points", Verdict::Ok,
+            "all " + std::to_string(std::size(kSdkEntryPoints)) + " that the library binds"};
+    if (!sdk.Loaded()) {
+        c.verdict = Verdict::NotReached;
+        c.text = "not looked up: the SDK did not load";
+    } else if (!missing.empty()) {
+        c.verdict = Verdict::Fail;
+        c.text = std::to_string(missing.size()) + " of " + std::to_string(std::size(kSdkEntryPoints)) +
+                 " missing: " + Listed(missing);
+    }
+    c.details = {{"missing", missing}};
+    return c;
+}
+
+Check SdkKindCheck(const SdkProbe& sdk) {
+    Check c{"sdk_kind", "SDK kind", Verdict::Ok, "the reader vendor's (not the simulated one)"};
+    std::string source = sdk.ScenarioSource();
+    std::string error = sdk.ScenarioError();
+    if (!sdk.Loaded()) {
+        c.verdict = Verdict::NotReached;
+        c.text = "unknown: the SDK did not load";
+    } else if (sdk.Simulated() && !error.empty()) {
+        c.verdict = Verdict::Fail;
+        c.text = "simulated, and it cannot use its scenario: " + error;
+    } else if (sdk.Simulated()) {
+        c.verdict = Verdict::Warn;
+        c.text = "simulated: it serves only the cards of " + ScenarioName(source) +
+                 ", never a real card; put the vendor's " + kSdkFile + " in its place to read real cards";
+    }
+    c.details = {{"simulated", sdk.Simulated()}, {"scenario", OrNull(source)}, {"scenario_error", OrNull(error)}};
+    return c;
+}
+
+Check PortCheck(bool opened, const LogWatch& log, const SdkProbe& sdk) {
+    Check c{"port", "port", Verdict::Ok, "opens (InitIdCard succeeded)"};
+    if (!opened) {
+        bool sdkStep = SdkFailure(sdk) && sdk.ScenarioError().empty();
+        c.verdict = sdkStep ? Verdict::NotReached : Verdict::Fail;
+        c.text = sdkStep                        ? "not reached: the library stopped at the SDK (above)"
+                 : !sdk.ScenarioError().empty() ? "does not open: the simulated reader refused its scenario (above)"
+                                                : "does not open: " + InitCause(log, sdk);
+        if (auto entry = log.LastError()) c.details["last_error"] = *entry;
+    }
+    c.details["opens"] = opened;
+    return c;
+}
+
+Check LogCheck(const LogWatch& log) {
+    std::string where = log.Where();
+    bool toStderr = log.File().empty();
+    Check c{"log", "log", Verdict::Ok, where + ", writable"};
+    std::optional<std::string> problem = toStderr ? std::nullopt : AppendProblem(where);
+    if (toStderr) {
+        c.verdict = Verdict::Warn;
+        c.text = std::string("standard error (") +
+                 (EnvVar("EL_LOG") == "-" ? "EL_LOG is \"-\"" : "el could open no log file") +
+                 "): a host without a console keeps no log";
+    } else if (problem) {
+        c.verdict = Verdict::Warn;
+        c.text = where + " cannot be written: " + *problem;
+    }
+    c.details = {{"file", toStderr ? Json() : Json(where)},
+                 {"writable", !toStderr && !problem},
+                 {"error", problem ? Json(*problem) : Json()}};
+    return c;
+}
+
+Check CodePageCheck() {
+    std::optional<unsigned> page = AnsiCodePage();
+    Check c{"code_page", "code page", Verdict::Ok, ""};
+    if (!page) {
+        c.text = "none on this system: the library's texts are UTF-8";
+    } else if (*page == 936) {
+        c.text = "936 (GBK), as the library's texts need";
+    } else {
+        c.verdict = Verdict::Warn;
+        c.text = std::to_string(*page) +
+                 ", not 936: the library hands out texts in this code page, so Chinese names and "
+                 "addresses lose the characters it lacks (set the language for non-Unicode programs "
+                 "to Chinese (Simplified))";
+    }
+    c.details = {{"ansi", page ? Json(*page) : Json()}, {"is_936", page && *page == 936}};
+    return c;
+}
+
+std::string Text(const std::vector<Check>& checks, bool readCouldWork, bool simulated) {
+    std::string out = "idcard doctor: what stands between this machine and a read\n";
+    const Check* blocker = nullptr;
+    for (const Check& c : checks) {
+        char head[40];
+        std::snprintf(head, sizeof head, "  %-5s %-13s ", VerdictWord(c.verdict), c.title);
+        out += head + c.text + "\n";
+        if (!blocker && c.verdict == Verdict::Fail) blocker = &c;
+    }
+    if (readCouldWork) {
+        out += simulated ? "A read could work, with the simulated reader.\n" : "A read could work.\n";
+    } else {
+        out += std::string("A read cannot work: mend what FAIL marks above, first \"") +
+               (blocker ? blocker->title : "port") + "\".\n";
+    }
+    return out;
+}
+
+Json JsonReport(const std::vector<Check>& checks, bool readCouldWork, bool simulated) {
+    Json report = {{"read_could_work", readCouldWork}, {"simulated", simulated}};
+    for (const Check& c : checks) {
+        Json entry = {{"status", VerdictKey(c.verdict)}, {"text", c.text}};
+        entry.update(c.details);
+        report[c.key] = entry;
+    }
+    return report;
+}
+
+}  // namespace
+
+int RunDoctor(const DoctorOptions& options) {
+    LogWatch log;
+    SdkProbe sdk;  // before InitIdCard: the same copy of the SDK as recogn's
+    std::vector<Check> checks = {LibraryCheck(), SdkFileCheck(sdk), SdkLoadCheck(sdk), EntryPointCheck(sdk),
+                                 SdkKindCheck(sdk)};
+    bool opened = false;
+    {
+        ReaderSession session;  // opens the port; closes it again at once
+        opened = session.ok();
+    }
+    checks.push_back(PortCheck(opened, log, sdk));
+    checks.push_back(LogCheck(log));
+    checks.push_back(CodePageCheck());
+
+    bool simulated = sdk.Simulated();
+    auto failure = Write(
+        Stream::Out, options.json ? JsonLine(JsonReport(checks, opened, simulated)) : Text(checks, opened, simulated));
+    if (failure && !failure->readerGone) return OutputFailed(*failure);
+    return opened ? kOk : kNotInitialised;
+}
+
+}  // namespace idcard

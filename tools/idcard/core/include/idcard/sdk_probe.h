@@ -1,0 +1,66 @@
+// The reader SDK beside the recogn library, as the tool sees it: whether
+// it is there and loads, which entry points it lacks, and whether it is
+// the simulated one (told by its control exports) and what that simulates.
+#ifndef IDCARD_SDK_PROBE_H
+#define IDCARD_SDK_PROBE_H
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "idcard/system/module.h"
+
+namespace idcard {
+
+class SdkProbe {
+public:
+    // Finds the SDK file beside the recogn library this process loaded and
+    // loads it, holding it while the probe lives. Made before InitIdCard, it
+    // keeps the SDK that recogn binds the same loaded copy, so that what the
+    // probe reports is what recogn sees.
+    SdkProbe();
+
+    // The file (UTF-8); empty when recogn's own file is unknown.
+    const std::string& File() const { return m_file; }
+    bool Present() const { return m_present; }
+    bool Loaded() const { return m_module.Loaded(); }
+    // Why it did not load, in the system's words.
+    const std::string& LoadError() const { return m_module.Error(); }
+    // Libraries it imports that cannot be found (Windows; see module.h).
+    std::vector<std::string> MissingDependencies() const;
+    // Those of the 41 entry points it does not export, in binding order.
+    std::vector<std::string> MissingEntryPoints() const;
+    // The file's version; empty when it carries none.
+    std::string Version() const;
+
+    // True for the simulated SDK: it has the simulator's control exports.
+    bool Simulated() const;
+    // The simulated SDK's account of itself (UTF-8), empty for a real one:
+    // where its scenario came from ("default", "env PATH", "file PATH", or
+    // "none" after refusing one), and why a scenario was refused.
+    std::string ScenarioSource() const;
+    std::string ScenarioError() const;
+    // How often its port is open now; nothing for a real SDK.
+    std::optional<int> PortOpenCount() const;
+
+private:
+    std::string SimText(const char* entry) const;
+
+    std::string m_file;
+    bool m_present = false;
+    Module m_module;
+};
+
+// {"file", "loaded", "simulated", "version", "scenario", "scenario_error",
+// "port_open"}: what a status report says of the SDK.
+nlohmann::ordered_json SdkStatusJson(const SdkProbe& sdk);
+
+// "idcard 1.0.0", then the library and the SDK with their versions and
+// files, "simulated" for the simulated SDK: what --version prints.
+std::string VersionText();
+
+}  // namespace idcard
+
+#endif

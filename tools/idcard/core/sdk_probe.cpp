@@ -1,0 +1,113 @@
+#include "idcard/sdk_probe.h"
+
+#include <filesystem>
+#include <system_error>
+
+#include "idcard/system/platform.h"
+#include "sdk_entry_points.h"
+
+namespace fs = std::filesystem;
+
+namespace idcard {
+namespace {
+
+#ifdef _WIN32
+#define IDCARD_SIM_CALL __cdecl
+#else
+#define IDCARD_SIM_CALL
+#endif
+// The simulator's control exports the tool asks (declared in termb_sim.h).
+using SimTextFn = int(IDCARD_SIM_CALL*)(char* buf, int size);
+using SimCountFn = int(IDCARD_SIM_CALL*)(void);
+const char kSimSource[] = "simGetScenarioSource";
+const char kSimError[] = "simGetLastError";
+const char kSimPortCount[] = "simPortOpenCount";
+
+std::string SdkBesideRecogn() {
+    std::string recogn = LoadedLibraryPath(kRecognFile);
+    if (recogn.empty()) return "";
+    return (fs::u8path(recogn).parent_path() / fs::u8path(kSdkFile)).u8string();
+}
+
+}  // namespace
+
+SdkProbe::SdkProbe() : m_file(SdkBesideRecogn()) {
+    std::error_code ec;
+    m_present = !m_file.empty() && fs::is_regular_file(fs::u8path(m_file), ec);
+    if (m_present) m_module = Module(m_file);
+}
+
+std::vector<std::string> SdkProbe::MissingDependencies() const {
+    return m_present && !Loaded() ? idcard::MissingDependencies(m_file) : std::vector<std::string>();
+}
+
+std::vector<std::string> SdkProbe::MissingEntryPoints() const {
+    std::vector<std::string> missing;
+    if (!Loaded()) return missing;
+    for (const char* name : kSdkEntryPoints) {
+        if (!m_module.Symbol(name)) missing.push_back(name);
+    }
+    return missing;
+}
+
+std::string SdkProbe::Version() const { return m_present ? FileVersion(m_file) : ""; }
+
+bool SdkProbe::Simulated() const {
+    return m_module.Symbol(kSimSource) && m_module.Symbol(kSimError) && m_module.Symbol(kSimPortCount);
+}
+
+std::string SdkProbe::SimText(const char* entry) const {
+    if (!Simulated()) return "";
+    auto fn = reinterpret_cast<SimTextFn>(m_module.Symbol(entry));
+    int length = fn(nullptr, 0);
+    if (length <= 0) return "";
+    std::string text(static_cast<std::size_t>(length) + 1, '\0');
+    int got = fn(text.data(), length + 1);
+    text.resize(got >= 0 && got <= length ? static_cast<std::size_t>(got) : 0);
+    return AnsiToUtf8(text);
+}
+
+std::string SdkProbe::ScenarioSource() const { return SimText(kSimSource); }
+
+std::string SdkProbe::ScenarioError() const { return SimText(kSimError); }
+
+std::optional<int> SdkProbe::PortOpenCount() const {
+    if (!Simulated()) return std::nullopt;
+    return reinterpret_cast<SimCountFn>(m_module.Symbol(kSimPortCount))();
+}
+
+nlohmann::ordered_json SdkStatusJson(const SdkProbe& sdk) {
+    auto orNull = [](const std::string& text) {
+        return text.empty() ? nlohmann::ordered_json() : nlohmann::ordered_json(text);
+    };
+    bool simulated = sdk.Simulated();
+    std::optional<int> port = sdk.PortOpenCount();
+    return {{"file", orNull(sdk.File())},
+            {"loaded", sdk.Loaded()},
+            {"simulated", simulated},
+            {"version", orNull(sdk.Version())},
+            {"scenario", orNull(sdk.ScenarioSource())},
+            {"scenario_error", orNull(sdk.ScenarioError())},
+            {"port_open", port ? nlohmann::ordered_json(*port) : nlohmann::ordered_json()}};
+}
+
+std::string VersionText() {
+    auto versionOf = [](const std::string& version) {
+        return version.empty() ? std::string("(version unknown)") : version;
+    };
+    std::string recogn = LoadedLibraryPath(kRecognFile);
+    std::string text = std::string("idcard ") + IDCARD_VERSION + "\n";
+    text += "recogn " + versionOf(recogn.empty() ? "" : FileVersion(recogn)) + ", " +
+            (recogn.empty() ? std::string("file unknown") : recogn) + "\n";
+    SdkProbe sdk;
+    if (!sdk.Present()) {
+        text += std::string("reader SDK: none (") + kSdkFile + " is not beside recogn)";
+    } else {
+        text += std::string("reader SDK ") + versionOf(sdk.Version()) + (sdk.Simulated() ? ", simulated, " : ", ") +
+                sdk.File();
+        if (!sdk.Loaded()) text += " (does not load: " + sdk.LoadError() + ")";
+    }
+    return text;
+}
+
+}  // namespace idcard

@@ -1,0 +1,171 @@
+// Windows side of the module layer.
+#include <windows.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <utility>
+
+#include "idcard/system/module.h"
+#include "wide.h"
+
+namespace idcard {
+namespace {
+
+// Little-endian reads of a PE file that may be cut short or malformed.
+class Bytes {
+public:
+    explicit Bytes(std::string data) : m_data(std::move(data)) {}
+    std::optional<std::uint32_t> U32(std::size_t at) const { return Read(at, 4); }
+    std::optional<std::uint32_t> U16(std::size_t at) const { return Read(at, 2); }
+    std::optional<std::string> Text(std::size_t at) const {
+        if (at >= m_data.size()) return std::nullopt;
+        auto end = m_data.find('\0', at);
+        if (end == std::string::npos) return std::nullopt;
+        return m_data.substr(at, end - at);
+    }
+
+private:
+    std::optional<std::uint32_t> Read(std::size_t at, std::size_t n) const {
+        if (at > m_data.size() || m_data.size() - at < n) return std::nullopt;
+        std::uint32_t value = 0;
+        for (std::size_t i = n; i-- > 0;) value = value << 8 | static_cast<unsigned char>(m_data[at + i]);
+        return value;
+    }
+    std::string m_data;
+};
+
+// The names in a PE file's import table.
+std::vector<std::string> ImportedLibraries(const Bytes& pe) {
+    std::vector<std::string> names;
+    auto peAt = pe.U32(0x3C);
+    if (!peAt || pe.U32(*peAt) != 0x00004550u) return names;  // "PE\0\0"
+    std::size_t file = *peAt + 4;
+    auto sections = pe.U16(file + 2);
+    auto optionalSize = pe.U16(file + 16);
+    std::size_t optional = file + 20;
+    auto magic = pe.U16(optional);
+    if (!sections || !optionalSize || !magic) return names;
+    std::size_t directories = optional + (*magic == 0x20B ? 112 : 96);
+    auto importRva = pe.U32(directories + 8);
+    if (!importRva || *importRva == 0) return names;
+
+    std::size_t table = optional + *optionalSize;
+    auto toOffset = [&](std::uint32_t rva) -> std::optional<std::size_t> {
+        for (std::uint32_t i = 0; i < *sections; ++i) {
+            std::size_t s = table + 40 * i;
+            auto size = pe.U32(s + 8), address = pe.U32(s + 12), raw = pe.U32(s + 16), pointer = pe.U32(s + 20);
+            if (!size || !address || !raw || !pointer) return std::nullopt;
+            std::uint32_t extent = *size > *raw ? *size : *raw;
+            if (rva >= *address && rva - *address < extent) return *pointer + (rva - *address);
+        }
+        return std::nullopt;
+    };
+    auto descriptor = toOffset(*importRva);
+    for (std::size_t at = descriptor ? *descriptor : 0; descriptor && names.size() < 1000; at += 20) {
+        auto nameRva = pe.U32(at + 12);
+        if (!nameRva || *nameRva == 0) break;
+        auto nameAt = toOffset(*nameRva);
+        auto name = nameAt ? pe.Text(*nameAt) : std::nullopt;
+        if (!name) break;
+        names.push_back(*name);
+    }
+    return names;
+}
+
+std::wstring WidePath(const std::string& utf8) { return Widen(utf8, CP_UTF8); }
+
+}  // namespace
+
+Module::Module(const std::string& path) {
+    // No "cannot load" dialog box for a broken file.
+    UINT previous = SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
+    m_handle = LoadLibraryExW(WidePath(path).c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+    DWORD code = GetLastError();
+    SetErrorMode(previous);
+    if (!m_handle) m_error = SystemMessage(code);
+}
+
+Module::~Module() {
+    if (m_handle) FreeLibrary(static_cast<HMODULE>(m_handle));
+}
+
+Module::Module(Module&& other) noexcept
+    : m_handle(std::exchange(other.m_handle, nullptr)), m_error(std::move(other.m_error)) {}
+
+Module& Module::operator=(Module&& other) noexcept {
+    if (this != &other) {
+        if (m_handle) FreeLibrary(static_cast<HMODULE>(m_handle));
+        m_handle = std::exchange(other.m_handle, nullptr);
+        m_error = std::move(other.m_error);
+    }
+    return *this;
+}
+
+void* Module::Symbol(const char* name) const {
+    return m_handle ? reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(m_handle), name)) : nullptr;
+}
+
+namespace {
+
+// The imports of `file` that cannot be found, and those of the libraries
+// it finds in `folder` (a vendor's own DLLs beside its SDK), each once.
+void CollectMissing(const std::filesystem::path& file, const std::filesystem::path& folder, const std::string& neededBy,
+                    std::vector<std::wstring>& seen, std::vector<std::string>& missing) {
+    std::ifstream in(file, std::ios::binary);
+    Bytes pe(std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()));
+    for (const std::string& name : ImportedLibraries(pe)) {
+        std::wstring wide = Widen(name, CP_ACP);
+        CharLowerW(wide.data());
+        if (std::find(seen.begin(), seen.end(), wide) != seen.end()) continue;
+        seen.push_back(wide);
+        std::error_code ec;
+        if (GetModuleHandleW(wide.c_str())) continue;
+        if (std::filesystem::is_regular_file(folder / wide, ec)) {
+            CollectMissing(folder / wide, folder, Narrow(wide, CP_UTF8), seen, missing);
+            continue;
+        }
+        // Found where the system looks for it (system folders, PATH)?
+        HMODULE data = LoadLibraryExW(wide.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+        if (data) {
+            FreeLibrary(data);
+            continue;
+        }
+        missing.push_back(Narrow(wide, CP_UTF8) + (neededBy.empty() ? "" : " (needed by " + neededBy + ")"));
+    }
+}
+
+}  // namespace
+
+std::vector<std::string> MissingDependencies(const std::string& path) {
+    std::filesystem::path file = std::filesystem::u8path(path);
+    std::vector<std::wstring> seen;
+    std::vector<std::string> missing;
+    CollectMissing(file, file.parent_path(), "", seen, missing);
+    return missing;
+}
+
+std::string FileVersion(const std::string& path) {
+    std::wstring file = WidePath(path);
+    DWORD ignored = 0;
+    DWORD size = GetFileVersionInfoSizeW(file.c_str(), &ignored);
+    if (size == 0) return VersionMark(path);
+    std::string data(size, '\0');
+    if (!GetFileVersionInfoW(file.c_str(), 0, size, data.data())) return "";
+    VS_FIXEDFILEINFO* info = nullptr;
+    UINT length = 0;
+    if (!VerQueryValueW(data.data(), L"\\", reinterpret_cast<void**>(&info), &length) || !info ||
+        length < sizeof *info) {
+        return "";
+    }
+    unsigned parts[4] = {HIWORD(info->dwFileVersionMS), LOWORD(info->dwFileVersionMS), HIWORD(info->dwFileVersionLS),
+                         LOWORD(info->dwFileVersionLS)};
+    std::string version = std::to_string(parts[0]) + "." + std::to_string(parts[1]) + "." + std::to_string(parts[2]);
+    if (parts[3] != 0) version += "." + std::to_string(parts[3]);
+    return version;
+}
+
+}  // namespace idcard
