@@ -53,12 +53,16 @@ def test_each_example_card(scenario, scenario_name, rows):
     card = read_one()
     assert card is not None
     for prop, value in rows:
-        got = getattr(card, snake(prop))
+        if prop.startswith("Checks."):
+            # The checks as the table writes them: true/false, dates as YYYY-MM-DD.
+            got = getattr(card.checks, snake(prop[len("Checks."):]))
+            got = str(got).lower() if isinstance(got, bool) else (None if got is None else str(got))
+        else:
+            got = getattr(card, snake(prop))
         if prop == "Type":
             got = "".join(word.capitalize() for word in got.name.split("_"))
-        # "-" is no value; so is the library's "-1" of a number, which the
-        # Python card gives as None.
-        expected = None if value == "-" or (value == "-1" and snake(prop) == "issue_count") else value
+        # "-" is no value.
+        expected = None if value == "-" else value
         assert (prop, got) == (prop, expected)
     if card.type is recogn.CardType.PERMANENT_RESIDENCE:
         assert card.raw_field(18) == recogn.CARD_KIND_GBK
