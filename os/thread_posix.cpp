@@ -1,30 +1,13 @@
-// POSIX side of the operating-system layer.
 #include <dlfcn.h>
-#include <fcntl.h>
 #include <pthread.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <climits>
-#include <ctime>
 
 #include <chrono>
 #include <condition_variable>
-#include <cstring>
 #include <mutex>
 
-#include "os.h"
+#include "os/thread.h"
 
 namespace os {
-
-const char* const kSdkFileName = "libtermb.so";
-const char kSeparator = '/';
-
-ModuleHandle LoadLibraryAt(const char* path) { return dlopen(path, RTLD_NOW | RTLD_LOCAL); }
-
-void* FindSymbol(ModuleHandle lib, const char* name) { return dlsym(lib, name); }
-
-void UnloadLibrary(ModuleHandle lib) { dlclose(lib); }
 
 struct RecursiveLock::Impl {
     std::recursive_mutex mutex;
@@ -147,53 +130,6 @@ bool StopSignal::WaitFor(unsigned ms) {
     // glibc waits on the monotonic clock: the pause lasts what was asked.
     std::unique_lock<std::mutex> lock(m_impl->mutex);
     return m_impl->cond.wait_for(lock, std::chrono::milliseconds(ms), [this] { return m_impl->set; });
-}
-
-static_assert(kMaxPath == PATH_MAX, "path buffers hold the system's longest path");
-
-const FileTime kFileTicksPerSecond = 1000000000;
-
-FileTime FileClockNow() {
-#ifdef CLOCK_REALTIME_COARSE
-    const clockid_t clock = CLOCK_REALTIME_COARSE;
-#else
-    const clockid_t clock = CLOCK_REALTIME;
-#endif
-    struct timespec now {};
-    clock_gettime(clock, &now);
-    return static_cast<FileTime>(now.tv_sec) * kFileTicksPerSecond + now.tv_nsec;
-}
-
-bool PathExists(const char* path, FileTime* lastWrite) {
-    struct stat st {};
-    if (stat(path, &st) != 0) return false;
-    if (lastWrite) {
-        *lastWrite = static_cast<FileTime>(st.st_mtim.tv_sec) * kFileTicksPerSecond + st.st_mtim.tv_nsec;
-    }
-    return true;
-}
-
-std::FILE* OpenFileForRead(const char* path) {
-    // Without waiting: opening a named pipe would block until a writer
-    // came. It is refused below, as are folders (glibc opens those too) and
-    // devices, which never end.
-    int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return nullptr;
-    struct stat st {};
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        close(fd);
-        return nullptr;
-    }
-    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    std::FILE* f = fdopen(fd, "rb");
-    if (!f) close(fd);
-    return f;
-}
-
-long long FileSize(std::FILE* file) {
-    struct stat st {};
-    if (fstat(fileno(file), &st) != 0) return -1;
-    return static_cast<long long>(st.st_size);
 }
 
 }  // namespace os

@@ -3,9 +3,9 @@
 #include <fstream>
 #include <sstream>
 
-#include "process_usage.h"
+#include "os/process_usage.h"
 
-namespace stress {
+namespace os {
 
 namespace {
 
@@ -49,4 +49,4 @@ std::string Describe(const Usage& u) {
            std::to_string(u.handles);
 }
 
-}  // namespace stress
+}  // namespace os

@@ -1,4 +1,4 @@
-#include "log_file.h"
+#include "os/append_file.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -13,11 +13,11 @@
 #include <thread>
 #include <utility>
 
-namespace el {
+namespace os {
 
 namespace {
 
-std::size_t writeAll(int fd, const char* data, std::size_t size) noexcept {
+std::size_t WriteAll(int fd, const char* data, std::size_t size) noexcept {
     std::size_t done = 0;
     while (done < size) {
         const ssize_t n = ::write(fd, data + done, size - done);
@@ -35,7 +35,7 @@ std::size_t writeAll(int fd, const char* data, std::size_t size) noexcept {
 // Opens without waiting (a named pipe without a reader fails at once) and
 // keeps only a regular file: a pipe with a reader, a device or a folder is
 // refused.
-std::optional<OwnedFile> openRegular(const std::string& path, int access, std::string& why) {
+std::optional<OwnedFile> OpenRegular(const std::string& path, int access, std::string& why) {
     OwnedFile file(::open(path.c_str(), access | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0644));
     if (file.get() < 0) {
         why = std::strerror(errno);
@@ -51,40 +51,42 @@ std::optional<OwnedFile> openRegular(const std::string& path, int access, std::s
 
 }  // namespace
 
-void OwnedFile::close() noexcept {
-    if (handle_ >= 0) {
-        ::close(handle_);
+void OwnedFile::Close() noexcept {
+    if (m_handle >= 0) {
+        ::close(m_handle);
     }
 }
 
-std::optional<LogFile> LogFile::open(const std::string& path, std::string& why) {
-    std::optional<OwnedFile> file = openRegular(path, O_WRONLY | O_APPEND, why);
+std::optional<AppendFile> AppendFile::Open(const std::string& path, std::string& why) {
+    std::optional<OwnedFile> file = OpenRegular(path, O_WRONLY | O_APPEND, why);
     if (!file) {
         return std::nullopt;
     }
-    return LogFile(std::move(*file));
+    return AppendFile(std::move(*file));
 }
 
-std::size_t LogFile::write(const char* data, std::size_t size) noexcept { return writeAll(file_.get(), data, size); }
+std::size_t AppendFile::Write(const char* data, std::size_t size) noexcept {
+    return WriteAll(m_file.get(), data, size);
+}
 
-LogFile::State LogFile::state() const noexcept {
+AppendFile::Status AppendFile::GetStatus() const noexcept {
     struct stat st {};
-    if (fstat(file_.get(), &st) != 0) {
+    if (fstat(m_file.get(), &st) != 0) {
         return {0, true};
     }
     return {static_cast<std::uint64_t>(st.st_size), st.st_nlink == 0};
 }
 
-bool LogFile::isAt(const std::string& path) const noexcept {
+bool AppendFile::IsAt(const std::string& path) const noexcept {
     struct stat mine {
     }, named{};
-    return fstat(file_.get(), &mine) == 0 && stat(path.c_str(), &named) == 0 && mine.st_dev == named.st_dev &&
+    return fstat(m_file.get(), &mine) == 0 && stat(path.c_str(), &named) == 0 && mine.st_dev == named.st_dev &&
            mine.st_ino == named.st_ino;
 }
 
-std::optional<FileLock> FileLock::open(const std::string& path) {
+std::optional<FileLock> FileLock::Open(const std::string& path) {
     std::string why;
-    std::optional<OwnedFile> file = openRegular(path, O_RDWR, why);
+    std::optional<OwnedFile> file = OpenRegular(path, O_RDWR, why);
     if (!file) {
         return std::nullopt;
     }
@@ -96,7 +98,7 @@ namespace {
 // Open-file-description locks belong to this descriptor alone: another
 // descriptor of the same file closed elsewhere in the host leaves them be.
 // Systems without them get the classic per-process record lock.
-bool setLock(int fd, short type) noexcept {
+bool SetLock(int fd, short type) noexcept {
     struct flock fl {};
     fl.l_type = type;
     fl.l_whence = SEEK_SET;
@@ -113,9 +115,9 @@ bool setLock(int fd, short type) noexcept {
 
 }  // namespace
 
-bool FileLock::acquire() noexcept {
+bool FileLock::Acquire() noexcept {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(200);
-    while (!setLock(file_.get(), F_WRLCK)) {
+    while (!SetLock(m_file.get(), F_WRLCK)) {
         if (std::chrono::steady_clock::now() >= deadline) {
             return false;
         }
@@ -124,17 +126,17 @@ bool FileLock::acquire() noexcept {
     return true;
 }
 
-void FileLock::release() noexcept { setLock(file_.get(), F_UNLCK); }
+void FileLock::Release() noexcept { SetLock(m_file.get(), F_UNLCK); }
 
-bool renameFile(const std::string& from, const std::string& to) noexcept {
+bool RenameFile(const std::string& from, const std::string& to) noexcept {
     return std::rename(from.c_str(), to.c_str()) == 0 || errno == ENOENT;
 }
 
-bool removeFile(const std::string& path) noexcept { return ::unlink(path.c_str()) == 0 || errno == ENOENT; }
+bool RemoveFile(const std::string& path) noexcept { return ::unlink(path.c_str()) == 0 || errno == ENOENT; }
 
-std::size_t writeStandardError(const char* data, std::size_t size, bool wait) noexcept {
+std::size_t WriteStandardError(const char* data, std::size_t size, bool wait) noexcept {
     if (wait) {
-        return writeAll(STDERR_FILENO, data, size);
+        return WriteAll(STDERR_FILENO, data, size);
     }
     // Standard error's descriptor is the host's: it stays blocking. Each
     // piece goes only when the system says it has room, and a write of up
@@ -146,7 +148,7 @@ std::size_t writeStandardError(const char* data, std::size_t size, bool wait) no
             break;
         }
         const std::size_t piece = size - done < PIPE_BUF ? size - done : PIPE_BUF;
-        const std::size_t n = writeAll(STDERR_FILENO, data + done, piece);
+        const std::size_t n = WriteAll(STDERR_FILENO, data + done, piece);
         done += n;
         if (n < piece) {
             break;
@@ -155,4 +157,17 @@ std::size_t writeStandardError(const char* data, std::size_t size, bool wait) no
     return done;
 }
 
-}  // namespace el
+bool MakeDirectories(const std::string& dir) {
+    for (std::size_t pos = 1; pos <= dir.size(); ++pos) {
+        if (pos == dir.size() || dir[pos] == '/') {
+            const std::string part = dir.substr(0, pos);
+            if (mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) {
+                return false;
+            }
+        }
+    }
+    struct stat st {};
+    return stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+}  // namespace os

@@ -1,4 +1,5 @@
-#include "log_file.h"
+#include "os/append_file.h"
+#include "os/text.h"
 
 #include <windows.h>
 
@@ -6,37 +7,13 @@
 #include <thread>
 #include <utility>
 
-namespace el {
+namespace os {
 
 namespace {
 
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
-std::wstring toWide(const std::string& ansi) {
-    const int n = MultiByteToWideChar(CP_ACP, 0, ansi.c_str(), -1, nullptr, 0);
-    if (n <= 0) {
-        return {};
-    }
-    std::wstring wide(static_cast<std::size_t>(n), L'\0');
-    MultiByteToWideChar(CP_ACP, 0, ansi.c_str(), -1, wide.data(), n);
-    wide.resize(static_cast<std::size_t>(n) - 1);
-    return wide;
-}
-
-std::string errorText(DWORD code) {
-    char* text = nullptr;
-    const DWORD n =
-        FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                       nullptr, code, 0, reinterpret_cast<char*>(&text), 0, nullptr);
-    std::string out = n && text ? std::string(text, n) : "error " + std::to_string(code);
-    LocalFree(text);
-    while (!out.empty() && (out.back() == '\n' || out.back() == '\r' || out.back() == ' ' || out.back() == '.')) {
-        out.pop_back();
-    }
-    return out;
-}
-
-std::size_t writeAll(HANDLE h, const char* data, std::size_t size) noexcept {
+std::size_t WriteAll(HANDLE h, const char* data, std::size_t size) noexcept {
     std::size_t done = 0;
     while (done < size) {
         const std::size_t left = size - done;
@@ -50,7 +27,7 @@ std::size_t writeAll(HANDLE h, const char* data, std::size_t size) noexcept {
     return done;
 }
 
-bool sameFile(HANDLE a, HANDLE b) noexcept {
+bool SameFile(HANDLE a, HANDLE b) noexcept {
     BY_HANDLE_FILE_INFORMATION x{}, y{};
     return GetFileInformationByHandle(a, &x) && GetFileInformationByHandle(b, &y) &&
            x.dwVolumeSerialNumber == y.dwVolumeSerialNumber && x.nFileIndexHigh == y.nFileIndexHigh &&
@@ -59,9 +36,9 @@ bool sameFile(HANDLE a, HANDLE b) noexcept {
 
 }  // namespace
 
-void OwnedFile::close() noexcept {
-    if (handle_) {
-        CloseHandle(handle_);
+void OwnedFile::Close() noexcept {
+    if (m_handle) {
+        CloseHandle(m_handle);
     }
 }
 
@@ -69,11 +46,11 @@ namespace {
 
 // Opens (creating if needed) and keeps only a file on disk: a named pipe
 // that is busy fails at once, one that is not is refused, as is a device.
-std::optional<OwnedFile> openRegular(const std::string& path, DWORD access, std::string& why) {
-    HANDLE h =
-        CreateFileW(toWide(path).c_str(), access, kShareAll, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+std::optional<OwnedFile> OpenRegular(const std::string& path, DWORD access, std::string& why) {
+    HANDLE h = CreateFileW(Widen(path, CP_ACP).c_str(), access, kShareAll, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL,
+                           nullptr);
     if (h == INVALID_HANDLE_VALUE) {
-        why = errorText(GetLastError());
+        why = ErrorText(GetLastError());
         return std::nullopt;
     }
     OwnedFile file(h);
@@ -86,52 +63,54 @@ std::optional<OwnedFile> openRegular(const std::string& path, DWORD access, std:
 
 }  // namespace
 
-std::optional<LogFile> LogFile::open(const std::string& path, std::string& why) {
+std::optional<AppendFile> AppendFile::Open(const std::string& path, std::string& why) {
     // Append-only access makes every write land at the end, also when other
     // processes log to the same file; readers, renamers and deleters are not
     // locked out.
-    std::optional<OwnedFile> file = openRegular(path, FILE_APPEND_DATA | FILE_READ_ATTRIBUTES, why);
+    std::optional<OwnedFile> file = OpenRegular(path, FILE_APPEND_DATA | FILE_READ_ATTRIBUTES, why);
     if (!file) {
         return std::nullopt;
     }
-    return LogFile(std::move(*file));
+    return AppendFile(std::move(*file));
 }
 
-std::size_t LogFile::write(const char* data, std::size_t size) noexcept { return writeAll(file_.get(), data, size); }
+std::size_t AppendFile::Write(const char* data, std::size_t size) noexcept {
+    return WriteAll(m_file.get(), data, size);
+}
 
-LogFile::State LogFile::state() const noexcept {
+AppendFile::Status AppendFile::GetStatus() const noexcept {
     FILE_STANDARD_INFO info{};
-    if (!GetFileInformationByHandleEx(file_.get(), FileStandardInfo, &info, sizeof info)) {
+    if (!GetFileInformationByHandleEx(m_file.get(), FileStandardInfo, &info, sizeof info)) {
         return {0, true};
     }
     return {static_cast<std::uint64_t>(info.EndOfFile.QuadPart), info.DeletePending || info.NumberOfLinks == 0};
 }
 
-bool LogFile::isAt(const std::string& path) const noexcept {
-    HANDLE named = CreateFileW(toWide(path).c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr, OPEN_EXISTING,
+bool AppendFile::IsAt(const std::string& path) const noexcept {
+    HANDLE named = CreateFileW(Widen(path, CP_ACP).c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr, OPEN_EXISTING,
                                FILE_ATTRIBUTE_NORMAL, nullptr);
     if (named == INVALID_HANDLE_VALUE) {
         return false;  // gone, or being deleted
     }
-    const bool same = sameFile(file_.get(), named);
+    const bool same = SameFile(m_file.get(), named);
     CloseHandle(named);
     return same;
 }
 
-std::optional<FileLock> FileLock::open(const std::string& path) {
+std::optional<FileLock> FileLock::Open(const std::string& path) {
     std::string why;
-    std::optional<OwnedFile> file = openRegular(path, GENERIC_READ | GENERIC_WRITE, why);
+    std::optional<OwnedFile> file = OpenRegular(path, GENERIC_READ | GENERIC_WRITE, why);
     if (!file) {
         return std::nullopt;
     }
     return FileLock(std::move(*file));
 }
 
-bool FileLock::acquire() noexcept {
+bool FileLock::Acquire() noexcept {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(200);
     for (;;) {
         OVERLAPPED at{};
-        if (LockFileEx(file_.get(), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at)) {
+        if (LockFileEx(m_file.get(), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at)) {
             return true;
         }
         if (std::chrono::steady_clock::now() >= deadline) {
@@ -141,28 +120,28 @@ bool FileLock::acquire() noexcept {
     }
 }
 
-void FileLock::release() noexcept {
+void FileLock::Release() noexcept {
     OVERLAPPED at{};
-    UnlockFileEx(file_.get(), 0, 1, 0, &at);
+    UnlockFileEx(m_file.get(), 0, 1, 0, &at);
 }
 
-bool renameFile(const std::string& from, const std::string& to) noexcept {
-    if (MoveFileExW(toWide(from).c_str(), toWide(to).c_str(), MOVEFILE_REPLACE_EXISTING)) {
+bool RenameFile(const std::string& from, const std::string& to) noexcept {
+    if (MoveFileExW(Widen(from, CP_ACP).c_str(), Widen(to, CP_ACP).c_str(), MOVEFILE_REPLACE_EXISTING)) {
         return true;
     }
     const DWORD e = GetLastError();
     return e == ERROR_FILE_NOT_FOUND || e == ERROR_PATH_NOT_FOUND;
 }
 
-bool removeFile(const std::string& path) noexcept {
-    if (DeleteFileW(toWide(path).c_str())) {
+bool RemoveFile(const std::string& path) noexcept {
+    if (DeleteFileW(Widen(path, CP_ACP).c_str())) {
         return true;
     }
     const DWORD e = GetLastError();
     return e == ERROR_FILE_NOT_FOUND || e == ERROR_PATH_NOT_FOUND;
 }
 
-std::size_t writeStandardError(const char* data, std::size_t size, bool wait) noexcept {
+std::size_t WriteStandardError(const char* data, std::size_t size, bool wait) noexcept {
     // Looked up on every write: the host may redirect it.
     HANDLE h = GetStdHandle(STD_ERROR_HANDLE);
     if (!h || h == INVALID_HANDLE_VALUE) {
@@ -173,7 +152,22 @@ std::size_t writeStandardError(const char* data, std::size_t size, bool wait) no
     if (!wait && GetFileType(h) == FILE_TYPE_PIPE) {
         return 0;
     }
-    return writeAll(h, data, size);
+    return WriteAll(h, data, size);
 }
 
-}  // namespace el
+bool MakeDirectories(const std::string& dir) {
+    // Split in UTF-16: a byte '\\' can be the second half of a GBK character.
+    const std::wstring wide = Widen(dir, CP_ACP);
+    for (std::size_t pos = 1; pos <= wide.size(); ++pos) {
+        if (pos == wide.size() || wide[pos] == L'\\' || wide[pos] == L'/') {
+            const std::wstring part = wide.substr(0, pos);
+            if (part.back() != L':') {
+                CreateDirectoryW(part.c_str(), nullptr);
+            }
+        }
+    }
+    const DWORD attributes = GetFileAttributesW(wide.c_str());
+    return !wide.empty() && attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+}  // namespace os

@@ -1,15 +1,13 @@
 #include <windows.h>
 
-#include "module_folder.h"
+#include "os/module_folder.h"
 
-namespace module_folder {
+namespace os {
 
-std::optional<std::string> FolderOf(const void* address) {
-    HMODULE module = nullptr;
-    if (!GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                            static_cast<LPCWSTR>(address), &module)) {
-        return std::nullopt;
-    }
+namespace {
+
+// The folder of a module's file (null: the program's).
+std::optional<std::string> FolderOfModule(HMODULE module) {
     // In UTF-16, whatever its length: a separator found there is never the
     // trail byte of a double-byte character, as it may be in ANSI.
     std::wstring path(MAX_PATH, L'\0');
@@ -34,4 +32,17 @@ std::optional<std::string> FolderOf(const void* address) {
     return ansi;
 }
 
-}  // namespace module_folder
+}  // namespace
+
+std::optional<std::string> FolderOf(const void* address) {
+    HMODULE module = nullptr;
+    if (!GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                            static_cast<LPCWSTR>(address), &module)) {
+        return std::nullopt;
+    }
+    return FolderOfModule(module);
+}
+
+std::optional<std::string> ProgramFolder() { return FolderOfModule(nullptr); }
+
+}  // namespace os

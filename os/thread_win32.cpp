@@ -1,23 +1,8 @@
-// Win32 side of the operating-system layer.
 #include <windows.h>
-#include <io.h>
 
-#include <vector>
-
-#include "os.h"
+#include "os/thread.h"
 
 namespace os {
-
-const char* const kSdkFileName = "termb.dll";
-const char kSeparator = '\\';
-
-ModuleHandle LoadLibraryAt(const char* path) { return LoadLibraryExA(path, nullptr, LOAD_WITH_ALTERED_SEARCH_PATH); }
-
-void* FindSymbol(ModuleHandle lib, const char* name) {
-    return reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(lib), name));
-}
-
-void UnloadLibrary(ModuleHandle lib) { FreeLibrary(static_cast<HMODULE>(lib)); }
 
 struct RecursiveLock::Impl {
     CRITICAL_SECTION cs;
@@ -142,58 +127,6 @@ bool StopSignal::WaitFor(unsigned ms) {
     const bool set = m_impl->set;
     ReleaseSRWLockExclusive(&m_impl->lock);
     return set;
-}
-
-const FileTime kFileTicksPerSecond = 10000000;
-
-namespace {
-FileTime Ticks(const FILETIME& t) {
-    return static_cast<FileTime>((static_cast<unsigned long long>(t.dwHighDateTime) << 32) | t.dwLowDateTime);
-}
-}  // namespace
-
-FileTime FileClockNow() {
-    FILETIME now;
-    GetSystemTimeAsFileTime(&now);
-    return Ticks(now);
-}
-
-bool PathExists(const char* path, FileTime* lastWrite) {
-    WIN32_FILE_ATTRIBUTE_DATA data;
-    if (!GetFileAttributesExA(path, GetFileExInfoStandard, &data)) return false;
-    if (lastWrite) *lastWrite = Ticks(data.ftLastWriteTime);
-    return true;
-}
-
-std::FILE* OpenFileForRead(const char* path) { return std::fopen(path, "rb"); }
-
-long long FileSize(std::FILE* file) {
-    // ftell's long has 32 bits here: a file of 4 GiB and more would come
-    // out as its size modulo 4 GiB.
-    return _filelengthi64(_fileno(file));
-}
-
-void AnsiRoundTrip(char* text, std::size_t capacity) {
-    // Every ANSI code page keeps the ASCII bytes as they are, both ways.
-    std::size_t length = 0;
-    bool ascii = true;
-    for (; text[length] != '\0'; ++length) {
-        if (static_cast<unsigned char>(text[length]) >= 0x80) ascii = false;
-    }
-    if (ascii) return;
-    // Room for the longest outcome (see kAnsiRoundTripGrowth); a conversion
-    // that fails leaves the text empty.
-    wchar_t stack[256];
-    std::vector<wchar_t> heap;
-    wchar_t* wide = stack;
-    if (length > sizeof stack / sizeof stack[0]) {
-        heap.resize(length);
-        wide = heap.data();
-    }
-    int n = MultiByteToWideChar(CP_THREAD_ACP, 0, text, static_cast<int>(length), wide, static_cast<int>(length));
-    int m =
-        n > 0 ? WideCharToMultiByte(CP_THREAD_ACP, 0, wide, n, text, static_cast<int>(capacity), nullptr, nullptr) : 0;
-    text[m > 0 ? m : 0] = '\0';
 }
 
 }  // namespace os

@@ -4,9 +4,9 @@
 
 #include <vector>
 
-#include "process_usage.h"
+#include "os/process_usage.h"
 
-namespace stress {
+namespace os {
 
 namespace {
 
@@ -106,4 +106,4 @@ std::string Describe(const Usage& u) {
            std::to_string(u.handles) + ", gdi objects " + std::to_string(u.gdiObjects);
 }
 
-}  // namespace stress
+}  // namespace os
