@@ -1,4 +1,4 @@
-#include "os/append_file.h"
+#include "append_file_system.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -13,9 +13,7 @@
 #include <thread>
 #include <utility>
 
-namespace os {
-
-namespace {
+namespace os::detail {
 
 std::size_t WriteAll(int fd, const char* data, std::size_t size) noexcept {
     std::size_t done = 0;
@@ -32,10 +30,9 @@ std::size_t WriteAll(int fd, const char* data, std::size_t size) noexcept {
     return done;
 }
 
-// Opens without waiting (a named pipe without a reader fails at once) and
-// keeps only a regular file: a pipe with a reader, a device or a folder is
-// refused.
-std::optional<OwnedFile> OpenRegular(const std::string& path, int access, std::string& why) {
+std::optional<OwnedFile> OpenRegular(const std::string& path, Use use, std::string& why) {
+    // Without waiting: a named pipe without a reader fails at once.
+    const int access = use == Use::Append ? O_WRONLY | O_APPEND : O_RDWR;
     OwnedFile file(::open(path.c_str(), access | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0644));
     if (file.get() < 0) {
         why = std::strerror(errno);
@@ -49,24 +46,16 @@ std::optional<OwnedFile> OpenRegular(const std::string& path, int access, std::s
     return file;
 }
 
-}  // namespace
+}  // namespace os::detail
+
+namespace os {
+
+using detail::WriteAll;
 
 void OwnedFile::Close() noexcept {
     if (m_handle >= 0) {
         ::close(m_handle);
     }
-}
-
-std::optional<AppendFile> AppendFile::Open(const std::string& path, std::string& why) {
-    std::optional<OwnedFile> file = OpenRegular(path, O_WRONLY | O_APPEND, why);
-    if (!file) {
-        return std::nullopt;
-    }
-    return AppendFile(std::move(*file));
-}
-
-std::size_t AppendFile::Write(const char* data, std::size_t size) noexcept {
-    return WriteAll(m_file.get(), data, size);
 }
 
 AppendFile::Status AppendFile::GetStatus() const noexcept {
@@ -82,15 +71,6 @@ bool AppendFile::IsAt(const std::string& path) const noexcept {
     }, named{};
     return fstat(m_file.get(), &mine) == 0 && stat(path.c_str(), &named) == 0 && mine.st_dev == named.st_dev &&
            mine.st_ino == named.st_ino;
-}
-
-std::optional<FileLock> FileLock::Open(const std::string& path) {
-    std::string why;
-    std::optional<OwnedFile> file = OpenRegular(path, O_RDWR, why);
-    if (!file) {
-        return std::nullopt;
-    }
-    return FileLock(std::move(*file));
 }
 
 namespace {
@@ -115,16 +95,10 @@ bool SetLock(int fd, short type) noexcept {
 
 }  // namespace
 
-bool FileLock::Acquire() noexcept {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(200);
-    while (!SetLock(m_file.get(), F_WRLCK)) {
-        if (std::chrono::steady_clock::now() >= deadline) {
-            return false;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
-}
+namespace detail {
+bool TryLock(int fd) noexcept { return SetLock(fd, F_WRLCK); }
+void PauseBeforeRetry() noexcept { std::this_thread::sleep_for(std::chrono::milliseconds(1)); }
+}  // namespace detail
 
 void FileLock::Release() noexcept { SetLock(m_file.get(), F_UNLCK); }
 

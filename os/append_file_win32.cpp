@@ -1,17 +1,17 @@
-#include "os/append_file.h"
+#include "append_file_system.h"
 #include "os/text.h"
 
 #include <windows.h>
 
-#include <chrono>
-#include <thread>
 #include <utility>
 
 namespace os {
 
 namespace {
-
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+}  // namespace
+
+namespace detail {
 
 std::size_t WriteAll(HANDLE h, const char* data, std::size_t size) noexcept {
     std::size_t done = 0;
@@ -27,26 +27,13 @@ std::size_t WriteAll(HANDLE h, const char* data, std::size_t size) noexcept {
     return done;
 }
 
-bool SameFile(HANDLE a, HANDLE b) noexcept {
-    BY_HANDLE_FILE_INFORMATION x{}, y{};
-    return GetFileInformationByHandle(a, &x) && GetFileInformationByHandle(b, &y) &&
-           x.dwVolumeSerialNumber == y.dwVolumeSerialNumber && x.nFileIndexHigh == y.nFileIndexHigh &&
-           x.nFileIndexLow == y.nFileIndexLow;
-}
-
-}  // namespace
-
-void OwnedFile::Close() noexcept {
-    if (m_handle) {
-        CloseHandle(m_handle);
-    }
-}
-
-namespace {
-
 // Opens (creating if needed) and keeps only a file on disk: a named pipe
 // that is busy fails at once, one that is not is refused, as is a device.
-std::optional<OwnedFile> OpenRegular(const std::string& path, DWORD access, std::string& why) {
+std::optional<OwnedFile> OpenRegular(const std::string& path, Use use, std::string& why) {
+    // Append-only access makes every write land at the end, also when other
+    // processes log to the same file; readers, renamers and deleters are not
+    // locked out.
+    const DWORD access = use == Use::Append ? FILE_APPEND_DATA | FILE_READ_ATTRIBUTES : GENERIC_READ | GENERIC_WRITE;
     HANDLE h = CreateFileW(Widen(path, CP_ACP).c_str(), access, kShareAll, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL,
                            nullptr);
     if (h == INVALID_HANDLE_VALUE) {
@@ -61,21 +48,32 @@ std::optional<OwnedFile> OpenRegular(const std::string& path, DWORD access, std:
     return file;
 }
 
-}  // namespace
-
-std::optional<AppendFile> AppendFile::Open(const std::string& path, std::string& why) {
-    // Append-only access makes every write land at the end, also when other
-    // processes log to the same file; readers, renamers and deleters are not
-    // locked out.
-    std::optional<OwnedFile> file = OpenRegular(path, FILE_APPEND_DATA | FILE_READ_ATTRIBUTES, why);
-    if (!file) {
-        return std::nullopt;
-    }
-    return AppendFile(std::move(*file));
+bool TryLock(HANDLE h) noexcept {
+    OVERLAPPED at{};
+    return LockFileEx(h, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at) != 0;
 }
 
-std::size_t AppendFile::Write(const char* data, std::size_t size) noexcept {
-    return WriteAll(m_file.get(), data, size);
+void PauseBeforeRetry() noexcept { Sleep(1); }
+
+}  // namespace detail
+
+using detail::WriteAll;
+
+namespace {
+
+bool SameFile(HANDLE a, HANDLE b) noexcept {
+    BY_HANDLE_FILE_INFORMATION x{}, y{};
+    return GetFileInformationByHandle(a, &x) && GetFileInformationByHandle(b, &y) &&
+           x.dwVolumeSerialNumber == y.dwVolumeSerialNumber && x.nFileIndexHigh == y.nFileIndexHigh &&
+           x.nFileIndexLow == y.nFileIndexLow;
+}
+
+}  // namespace
+
+void OwnedFile::Close() noexcept {
+    if (m_handle) {
+        CloseHandle(m_handle);
+    }
 }
 
 AppendFile::Status AppendFile::GetStatus() const noexcept {
@@ -95,29 +93,6 @@ bool AppendFile::IsAt(const std::string& path) const noexcept {
     const bool same = SameFile(m_file.get(), named);
     CloseHandle(named);
     return same;
-}
-
-std::optional<FileLock> FileLock::Open(const std::string& path) {
-    std::string why;
-    std::optional<OwnedFile> file = OpenRegular(path, GENERIC_READ | GENERIC_WRITE, why);
-    if (!file) {
-        return std::nullopt;
-    }
-    return FileLock(std::move(*file));
-}
-
-bool FileLock::Acquire() noexcept {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(200);
-    for (;;) {
-        OVERLAPPED at{};
-        if (LockFileEx(m_file.get(), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at)) {
-            return true;
-        }
-        if (std::chrono::steady_clock::now() >= deadline) {
-            return false;
-        }
-        Sleep(1);
-    }
 }
 
 void FileLock::Release() noexcept {

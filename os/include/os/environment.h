@@ -17,7 +17,8 @@ std::optional<std::string> ReadEnv(const char* name);
 
 // Sets (or with null, removes) a variable so that everything in the process
 // sees it at once: on Windows both the process environment block and the C
-// runtime's copy. The value is in the ANSI code page on Windows. (Apart
+// runtime's copy. The value is in the ANSI code page on Windows, where an
+// empty value removes the variable (the C runtime's rule). (Apart
 // from ReadEnv in the library, so that a reader links no call that writes.)
 void SetEnv(const char* name, const char* value);
 
