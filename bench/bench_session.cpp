@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "os/environment.h"
 #include "platform_util.h"
 #include "system_probe.h"
 
@@ -35,11 +36,11 @@ std::string BuiltLibrary(const std::string& base) { return support::BinFile(supp
 // Starts el's log empty and points EL_LOG at it, at the given level: before
 // anything logs. RECOGN_BENCH_LOG names another file (say, on a RAM disk).
 std::string PrepareLog(int level) {
-    const char* chosen = std::getenv("RECOGN_BENCH_LOG");
-    std::string path = chosen && *chosen ? chosen : support::BinFile("recogn-bench.log");
+    const std::string chosen = os::ReadEnv("RECOGN_BENCH_LOG").value_or("");
+    std::string path = !chosen.empty() ? chosen : support::BinFile("recogn-bench.log");
     std::remove(path.c_str());
-    SetEnvVar("EL_LOG", path.c_str());
-    SetEnvVar("EL_LOG_LEVEL", std::to_string(level).c_str());
+    os::SetEnv("EL_LOG", path.c_str());
+    os::SetEnv("EL_LOG_LEVEL", std::to_string(level).c_str());
     return path;
 }
 

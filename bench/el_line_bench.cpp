@@ -11,31 +11,16 @@
 #include <vector>
 
 #include "el/el_api.h"
-
-#ifdef _WIN32
-#include <windows.h>
-#endif
-
-namespace {
-
-void setEnv(const char* name, const char* value) {
-#ifdef _WIN32
-    SetEnvironmentVariableA(name, value);
-#else
-    setenv(name, value, 1);
-#endif
-}
-
-}  // namespace
+#include "os/environment.h"
 
 int main(int argc, char** argv) {
     const long lines = argc > 1 ? std::atol(argv[1]) : 200000;
     // Before the first line, when el reads its settings. A fresh file, and no
     // rotation while measuring.
-    std::string log = std::getenv("RECOGN_BENCH_LOG") ? std::getenv("RECOGN_BENCH_LOG") : "el-line-bench.log";
+    std::string log = os::ReadEnv("RECOGN_BENCH_LOG").value_or("el-line-bench.log");
     std::remove(log.c_str());
-    setEnv("EL_LOG", log.c_str());
-    setEnv("EL_LOG_MAX_BYTES", "4611686018427387904");
+    os::SetEnv("EL_LOG", log.c_str());
+    os::SetEnv("EL_LOG_MAX_BYTES", "4611686018427387904");
 
     constexpr long kBatch = 10000;
     std::vector<double> perLine;

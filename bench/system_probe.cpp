@@ -48,8 +48,6 @@ std::size_t ResidentKiB() {
     return counters.WorkingSetSize / 1024;
 }
 
-void SetEnvVar(const char* name, const char* value) { SetEnvironmentVariableA(name, value); }
-
 const char* PlatformName() { return "win32"; }
 
 #else
@@ -84,8 +82,6 @@ std::size_t ResidentKiB() {
     if (got != 2) return 0;
     return resident * static_cast<std::size_t>(sysconf(_SC_PAGESIZE)) / 1024;
 }
-
-void SetEnvVar(const char* name, const char* value) { setenv(name, value, 1); }
 
 const char* PlatformName() { return "native"; }
 #endif

@@ -1,5 +1,5 @@
-// What the benchmark asks of the system: CPU time, resident size and the
-// environment the libraries read.
+// What the benchmark asks of the system: CPU time and resident size (the
+// environment goes through os/environment.h).
 #ifndef BENCH_SYSTEM_PROBE_H
 #define BENCH_SYSTEM_PROBE_H
 
@@ -17,10 +17,6 @@ double CpuTimeStepSeconds();
 
 // Resident size of the process (working set on Windows).
 std::size_t ResidentKiB();
-
-// Sets a variable so that el sees it at once (the process environment
-// block on Windows).
-void SetEnvVar(const char* name, const char* value);
 
 // The build: "native" or "win32".
 const char* PlatformName();

@@ -9,7 +9,7 @@
 #include <stb/stb_image.h>
 
 #include "image.h"
-#include "system.h"
+#include "os/file.h"
 
 namespace el {
 
@@ -21,11 +21,11 @@ struct FileClose {
 
 // A larger file is refused before anything of it is read.
 bool readFile(const char* path, std::vector<unsigned char>& bytes) {
-    std::unique_ptr<std::FILE, FileClose> file(openImageFile(path));
+    std::unique_ptr<std::FILE, FileClose> file(os::OpenFileForRead(path));
     if (!file) {
         return false;
     }
-    const long long size = fileSize(file.get());
+    const long long size = os::FileSize(file.get());
     if (size < 0 || size > kMaxFileBytes) {
         return false;
     }

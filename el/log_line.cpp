@@ -3,6 +3,8 @@
 #include <charconv>
 #include <cstdio>
 
+#include "os/wall_clock.h"
+
 namespace el {
 
 EntryText::EntryText(const char* format, va_list args) {
@@ -39,9 +41,9 @@ void putDigits(char* at, int value, int width) {
 }  // namespace
 
 long long LinePrefix::append(std::string& line, int level, unsigned long threadId) {
-    const WallTime now = wallTimeNow();
+    const os::WallTime now = os::WallTimeNow();
     if (now.second != second_) {
-        const LocalTime t = localTimeOf(now.second);
+        const os::LocalTime t = os::LocalTimeOf(now.second);
         char* p = stamp_;
         putDigits(p, t.year, 4);
         p[4] = '-';

@@ -6,7 +6,6 @@
 #include <cstdarg>
 #include <string>
 
-#include "system.h"
 
 namespace el {
 

@@ -1,11 +1,36 @@
 #include "log_settings.h"
 
-#include "module_folder.h"
-#include "system.h"
+#include "os/environment.h"
+#include "os/module_folder.h"
 
 namespace el {
 
 namespace {
+
+// A variable's value, empty when unset. el reads its environment only
+// here, once (see log_settings.h).
+std::string environmentValue(const char* name) { return os::ReadEnv(name).value_or(""); }
+
+// The per-user log folder: %LOCALAPPDATA%\recogn on Windows;
+// $XDG_STATE_HOME/recogn or ~/.local/state/recogn elsewhere. Empty when the
+// environment names no such place.
+std::string userLogFolder() {
+#ifdef _WIN32
+    const std::string local = environmentValue("LOCALAPPDATA");
+    return local.empty() ? std::string() : local + "\\recogn";
+#else
+    // A relative XDG_STATE_HOME is to be ignored, as the base directory rules say.
+    const std::string state = environmentValue("XDG_STATE_HOME");
+    if (!state.empty() && state[0] == '/') {
+        return state + "/recogn";
+    }
+    const std::string home = environmentValue("HOME");
+    if (!home.empty() && home[0] == '/') {
+        return home + "/.local/state/recogn";
+    }
+    return {};
+#endif
+}
 
 // A whole decimal number in [low, high]; false for anything else.
 bool parseNumber(const std::string& text, std::uint64_t low, std::uint64_t high, std::uint64_t& out) {
@@ -43,7 +68,7 @@ LogSettings readSettings() {
         // Beside the el library file itself; in the current folder when
         // that cannot be told.
         static const char anchor = 0;
-        s.destination = module_folder::FolderOf(&anchor).value_or("") + "el.log";
+        s.destination = os::FolderOf(&anchor).value_or("") + "el.log";
     }
     s.userFolder = userLogFolder();
 

@@ -1,6 +1,17 @@
 #include "log_sink.h"
 
+#include "os/file.h"
+#include "os/thread_id.h"
+
 namespace el {
+
+namespace {
+// Where appends from two processes can tear, every write takes the rotation
+// lock too; where a deleted file keeps its name while open, the log is
+// closed and opened again by name once a second rather than compared with it.
+constexpr bool kLockEachWrite = os::kAppendsNeedLock;
+constexpr bool kReopenEachSecond = os::kDeletedFileKeepsName;
+}  // namespace
 
 void LogSink::prepare() {
     if (!started_.load(std::memory_order_acquire)) {
@@ -20,7 +31,7 @@ void LogSink::write(int level, const char* text, std::size_t size) {
     if (torn_) {
         line_ += '\n';  // the last line was cut short (a full disk): this one starts anew
     }
-    const long long second = prefix_.append(line_, level, currentThreadId());
+    const long long second = prefix_.append(line_, level, os::CurrentThreadId());
     line_.append(text, size);
     line_ += '\n';
     emit(line_, second);
@@ -54,7 +65,7 @@ void LogSink::start() {
 }
 
 bool LogSink::use(const std::string& path, std::string& why) {
-    auto file = LogFile::open(path, why);
+    auto file = os::AppendFile::Open(path, why);
     if (!file) {
         return false;
     }
@@ -71,10 +82,10 @@ bool LogSink::use(const std::string& path, std::string& why) {
 void LogSink::fallBack(const std::string& failed, const std::string& why) {
     file_.reset();
     const std::string& folder = logSettings().userFolder;
-    const std::string place = folder.empty() ? std::string() : folder + kSeparator + "el.log";
+    const std::string place = folder.empty() ? std::string() : folder + os::kSeparator + "el.log";
     std::string placeWhy;
     if (!place.empty() && place != failed) {
-        if (!makeDirectories(folder)) {
+        if (!os::MakeDirectories(folder)) {
             placeWhy = "its folder cannot be made";
         } else if (use(place, placeWhy)) {
             note("the log cannot be written to " + failed + " (" + why + "); it is written here instead");
@@ -92,7 +103,7 @@ void LogSink::fallBack(const std::string& failed, const std::string& why) {
 // el's own entries about its log, whatever the level setting.
 void LogSink::note(const std::string& text) {
     std::string line;
-    const long long second = prefix_.append(line, 3, currentThreadId());
+    const long long second = prefix_.append(line, 3, os::CurrentThreadId());
     line += "(el) ";
     line += text;
     line += '\n';
@@ -108,15 +119,15 @@ void LogSink::emit(const std::string& line, long long second) {
         // A file renamed from outside is noticed within a second, a deleted
         // one at once where the system tells.
         if (second != checkedAt_) {
-            if (kReopenEachSecond || !file_->isAt(path_)) {
+            if (kReopenEachSecond || !file_->IsAt(path_)) {
                 reopen();
             }
             checkedAt_ = second;  // after: opening a file starts its count anew
         }
-        LogFile::State state = target_ == Target::File ? file_->state() : LogFile::State{};
+        os::AppendFile::Status state = target_ == Target::File ? file_->GetStatus() : os::AppendFile::Status{};
         if (target_ == Target::File && state.gone) {
             reopen();
-            state = target_ == Target::File ? file_->state() : LogFile::State{};
+            state = target_ == Target::File ? file_->GetStatus() : os::AppendFile::Status{};
         }
         if (target_ == Target::File && second >= rotateAfter_ && state.size > 0 &&
             state.size + line.size() > logSettings().maxBytes) {
@@ -125,12 +136,12 @@ void LogSink::emit(const std::string& line, long long second) {
     }
     std::size_t written = 0;
     switch (target_) {
-        case Target::File: written = file_->write(line.data(), line.size()); break;
-        case Target::StandardErrorChosen: written = writeStandardError(line.data(), line.size(), true); break;
-        default: written = writeStandardError(line.data(), line.size(), false); break;
+        case Target::File: written = file_->Write(line.data(), line.size()); break;
+        case Target::StandardErrorChosen: written = os::WriteStandardError(line.data(), line.size(), true); break;
+        default: written = os::WriteStandardError(line.data(), line.size(), false); break;
     }
     if (locked && lock_) {
-        lock_->release();
+        lock_->Release();
     }
     if (written == line.size()) {
         torn_ = false;
@@ -141,9 +152,9 @@ void LogSink::emit(const std::string& line, long long second) {
 
 bool LogSink::takeLock() {
     if (!lock_) {
-        lock_ = FileLock::open(path_ + ".lock");
+        lock_ = os::FileLock::Open(path_ + ".lock");
     }
-    return lock_ && lock_->acquire();
+    return lock_ && lock_->Acquire();
 }
 
 void LogSink::reopen() {
@@ -164,13 +175,13 @@ void LogSink::rotate(std::size_t lineSize, long long second, bool locked) {
         return;
     }
     const std::uint64_t maxBytes = logSettings().maxBytes;
-    if (!file_->isAt(path_)) {
+    if (!file_->IsAt(path_)) {
         // Another process has rotated it already.
         reopen();
-        const LogFile::State state = target_ == Target::File ? file_->state() : LogFile::State{};
+        const os::AppendFile::Status state = target_ == Target::File ? file_->GetStatus() : os::AppendFile::Status{};
         if (target_ != Target::File || state.size == 0 || state.size + lineSize <= maxBytes) {
             if (!locked && lock_) {
-                lock_->release();
+                lock_->Release();
             }
             return;
         }
@@ -178,12 +189,12 @@ void LogSink::rotate(std::size_t lineSize, long long second, bool locked) {
     const int keep = logSettings().keep;
     bool moved = true;
     if (keep == 0) {
-        moved = removeFile(path_);
+        moved = os::RemoveFile(path_);
     } else {
         for (int i = keep - 1; i >= 1 && moved; --i) {
-            moved = renameFile(path_ + "." + std::to_string(i), path_ + "." + std::to_string(i + 1));
+            moved = os::RenameFile(path_ + "." + std::to_string(i), path_ + "." + std::to_string(i + 1));
         }
-        moved = moved && renameFile(path_, path_ + ".1");
+        moved = moved && os::RenameFile(path_, path_ + ".1");
     }
     if (moved) {
         reopen();
@@ -191,7 +202,7 @@ void LogSink::rotate(std::size_t lineSize, long long second, bool locked) {
         rotateAfter_ = second + 1;  // say, a file held open elsewhere on Windows
     }
     if (!locked && lock_) {
-        lock_->release();
+        lock_->Release();
     }
 }
 

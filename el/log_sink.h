@@ -11,9 +11,9 @@
 #include <optional>
 #include <string>
 
-#include "log_file.h"
 #include "log_line.h"
 #include "log_settings.h"
+#include "os/append_file.h"
 
 namespace el {
 
@@ -45,8 +45,8 @@ private:
     std::atomic<bool> started_{false};
     Target target_ = Target::None;
     std::string path_;  // the file in use
-    std::optional<LogFile> file_;
-    std::optional<FileLock> lock_;  // opened at the first rotation
+    std::optional<os::AppendFile> file_;
+    std::optional<os::FileLock> lock_;  // opened at the first rotation
     bool torn_ = false;             // the last line did not reach the file whole
     long long checkedAt_ = -1;      // second of the last look at the file's name
     long long rotateAfter_ = -1;    // a rotation that failed is tried again a second later

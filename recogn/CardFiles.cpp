@@ -7,6 +7,7 @@
 
 #include "IdCardReader.h"
 #include "el/el_api.h"
+#include "os/file.h"
 #include "reader_log.h"
 
 namespace {

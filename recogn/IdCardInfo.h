@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "os/os.h"
+#include "os/text.h"
 
 // A text of the record, kept where the SDK's getter wrote it: the getter
 // fills the zeroed 128 bytes of Buffer() and the text is what it wrote up

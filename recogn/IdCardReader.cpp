@@ -6,11 +6,13 @@
 #include <string>
 
 #include "globals.h"
-#include "module_folder.h"
+#include "os/file.h"
+#include "os/library.h"
+#include "os/module_folder.h"
 #include "el/el_api.h"
 #include "reader_log.h"
 
-IdCardReader::IdCardReader() : m_hDll(nullptr), m_bStop(false), m_pfnCallback(nullptr), m_nUserData(0) {}
+IdCardReader::IdCardReader() : m_bStop(false), m_pfnCallback(nullptr), m_nUserData(0) {}
 
 IdCardReader::~IdCardReader() = default;
 
@@ -22,15 +24,15 @@ int IdCardReader::Init() {
 
     // The SDK lies in the folder of this library's own file (a file name
     // without a folder part gives the bare root, as it always has).
-    std::optional<std::string> folder = module_folder::FolderOf(g_hModule);
+    std::optional<std::string> folder = os::FolderOf(g_hModule);
     std::string sdkPath;
-    if (folder) sdkPath = (folder->empty() ? std::string(1, os::kSeparator) : *folder) + os::kSdkFileName;
+    if (folder) sdkPath = (folder->empty() ? std::string(1, os::kSeparator) : *folder) + os::LibraryFileName("termb");
     if (!folder || sdkPath.size() >= os::kMaxPath) {
         ReaderLog(EL_ERROR, recogn_log::kSdkPathTooLong);
         return -1;
     }
 
-    m_hDll = os::LoadLibraryAt(sdkPath.c_str());
+    m_hDll = os::Library::Load(sdkPath.c_str());
     if (!m_hDll) {
         ReaderLog(EL_FATAL, recogn_log::kLoadLibraryFailed, sdkPath.c_str());
         return -1;

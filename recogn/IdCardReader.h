@@ -8,7 +8,9 @@
 #include <optional>
 
 #include "IdCardInfo.h"
-#include "os/os.h"
+#include "os/file_clock.h"
+#include "os/library.h"
+#include "os/thread.h"
 #include "recogn.h"
 #include "termb_api.h"
 
@@ -36,7 +38,7 @@ public:
     int IdCardGetPhoto();
     int GetFPData(void* buf, int* len);
 
-    os::ModuleHandle m_hDll;
+    os::Library m_hDll;
     os::RecursiveLock m_cs;
     os::Thread m_hThread;
     std::atomic<bool> m_bStop;

@@ -28,7 +28,7 @@ const SdkEntry kSdkEntries[] = {TERMB_ENTRY_POINTS(RECOGN_SDK_ENTRY)};
 
 int IdCardReader::BindSdk() {
     for (const SdkEntry& entry : kSdkEntries) {
-        void* symbol = os::FindSymbol(m_hDll, entry.name);
+        void* symbol = m_hDll.Symbol(entry.name);
         if (!symbol) {
             ReaderLog(EL_ERROR, recogn_log::kEntryPointMissing, "", entry.missingMember);
             return -1;
@@ -40,6 +40,5 @@ int IdCardReader::BindSdk() {
 
 void IdCardReader::UnloadSdk() {
     for (const SdkEntry& entry : kSdkEntries) entry.store(*this, nullptr);
-    os::UnloadLibrary(m_hDll);
-    m_hDll = nullptr;
+    m_hDll.Unload();
 }

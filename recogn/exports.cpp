@@ -2,7 +2,7 @@
 // up the single reader and forwards to one of its methods.
 #include "globals.h"
 
-os::ModuleHandle g_hModule = nullptr;
+void* g_hModule = nullptr;
 IdCardReader* g_pReader = nullptr;
 int g_nInitCount = 0;
 

@@ -4,8 +4,8 @@
 
 #include "IdCardReader.h"
 
-extern os::ModuleHandle g_hModule;  // this library's own module
-extern IdCardReader* g_pReader;     // the single reader, null when not initialised
-extern int g_nInitCount;            // 1 while initialised, else 0
+extern void* g_hModule;          // this library's own module
+extern IdCardReader* g_pReader;  // the single reader, null when not initialised
+extern int g_nInitCount;         // 1 while initialised, else 0
 
 #endif

@@ -18,7 +18,7 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
 
 // Without module handles, an address inside the library stands for it: the
 // POSIX side of the system layer names the file that holds it.
-__attribute__((constructor)) static void RecognAttach() { g_hModule = reinterpret_cast<os::ModuleHandle>(&g_hModule); }
+__attribute__((constructor)) static void RecognAttach() { g_hModule = static_cast<void*>(&g_hModule); }
 
 __attribute__((destructor)) static void RecognDetach() { g_hModule = nullptr; }
 

@@ -2,9 +2,7 @@
 
 #include <cstdint>
 
-#ifdef _WIN32
-#include <windows.h>
-#endif
+#include "os/bitmap.h"
 
 namespace stress {
 
@@ -12,29 +10,23 @@ namespace stress {
 
 BitmapAccess::BitmapAccess(const support::Library&) {}
 
+namespace {
+os::Bitmap Handle(int bitmap) { return reinterpret_cast<os::Bitmap>(static_cast<std::intptr_t>(bitmap)); }
+}  // namespace
+
 BitmapFacts BitmapAccess::Inspect(int bitmap) const {
     BitmapFacts facts;
-    HBITMAP handle = reinterpret_cast<HBITMAP>(static_cast<std::intptr_t>(bitmap));
-    BITMAP info{};
-    if (!GetObjectA(handle, sizeof info, &info)) return facts;
-    HDC dc = CreateCompatibleDC(nullptr);
-    if (!dc) return facts;
-    HGDIOBJ old = SelectObject(dc, handle);
-    COLORREF c = GetPixel(dc, 0, 0);
-    SelectObject(dc, old);
-    DeleteDC(dc);
-    if (c == CLR_INVALID) return facts;
+    const std::optional<os::BgrRows> rows = os::ReadBitmap(Handle(bitmap), false);
+    if (!rows) return facts;
     facts.valid = true;
-    facts.width = info.bmWidth;
-    facts.height = info.bmHeight;
-    facts.topLeft =
-        (static_cast<unsigned>(GetRValue(c)) << 16) | (static_cast<unsigned>(GetGValue(c)) << 8) | GetBValue(c);
+    facts.width = rows->width;
+    facts.height = rows->height;
+    const unsigned char* bgr = rows->bytes.data();
+    facts.topLeft = (static_cast<unsigned>(bgr[2]) << 16) | (static_cast<unsigned>(bgr[1]) << 8) | bgr[0];
     return facts;
 }
 
-bool BitmapAccess::Free(int bitmap) const {
-    return DeleteObject(reinterpret_cast<HBITMAP>(static_cast<std::intptr_t>(bitmap))) != 0;
-}
+bool BitmapAccess::Free(int bitmap) const { return os::FreeBitmap(Handle(bitmap)); }
 
 #else
 

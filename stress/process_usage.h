@@ -1,22 +1,16 @@
-// What the process holds of the system: memory, threads and handles (file
-// descriptors on Linux), sampled before and after a stress run.
+// The process usage that the stress run samples before and after its load
+// (the layer's os/process_usage.h), and whether its memory figure means
+// anything in this build.
 #ifndef STRESS_PROCESS_USAGE_H
 #define STRESS_PROCESS_USAGE_H
 
-#include <string>
+#include "os/process_usage.h"
 
 namespace stress {
 
-struct Usage {
-    long long memoryKb = 0;  // Linux: resident set (VmRSS); Windows: committed private memory (VirtualQuery)
-    int threads = 0;         // Linux: /proc/self/status; Windows: Toolhelp32 snapshot
-    int handles = 0;         // Linux: entries of /proc/self/fd; Windows: GetProcessHandleCount, or the
-                             // system handle table under Wine (where that count is 0)
-    int gdiObjects = 0;      // Windows: GetGuiResources (0 under Wine); 0 elsewhere
-};
-
-Usage SampleUsage();
-std::string Describe(const Usage& u);
+using os::Describe;
+using os::SampleUsage;
+using os::Usage;
 
 // False in a sanitizer build, whose shadow memory and quarantine of freed
 // blocks make the memory figure meaningless for leak checks (the address

@@ -4,7 +4,7 @@
 
 #include "card_data.h"
 #include "host.h"
-#include "module_folder.h"
+#include "os/module_folder.h"
 #include "photo.h"
 
 namespace termb {
@@ -14,7 +14,7 @@ const int kAnchor = 0;  // an address inside this library, whose folder it names
 
 // The folder of this library, with its separator; empty when unknown.
 std::string ownFolder() {
-    std::optional<std::string> folder = module_folder::FolderOf(&kAnchor);
+    std::optional<std::string> folder = os::FolderOf(&kAnchor);
     if (!folder) return "";
     return folder->empty() ? std::string(".") + host::kSeparator : *folder;
 }

@@ -1,5 +1,5 @@
 // Reads back a bitmap from elCreateDDB through the platform's own means:
-// GDI on Windows, el_bitmap.h elsewhere.
+// GDI through the layer (os/bitmap.h) on Windows, el_bitmap.h elsewhere.
 #ifndef EL_TEST_BITMAP_VIEW_H
 #define EL_TEST_BITMAP_VIEW_H
 

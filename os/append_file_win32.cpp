@@ -1,0 +1,148 @@
+#include "append_file_system.h"
+#include "os/text.h"
+
+#include <windows.h>
+
+#include <utility>
+
+namespace os {
+
+namespace {
+constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+}  // namespace
+
+namespace detail {
+
+std::size_t WriteAll(HANDLE h, const char* data, std::size_t size) noexcept {
+    std::size_t done = 0;
+    while (done < size) {
+        const std::size_t left = size - done;
+        const DWORD chunk = left > 0x40000000u ? 0x40000000u : static_cast<DWORD>(left);
+        DWORD written = 0;
+        if (!WriteFile(h, data + done, chunk, &written, nullptr) || written == 0) {
+            break;
+        }
+        done += written;
+    }
+    return done;
+}
+
+// Opens (creating if needed) and keeps only a file on disk: a named pipe
+// that is busy fails at once, one that is not is refused, as is a device.
+std::optional<OwnedFile> OpenRegular(const std::string& path, Use use, std::string& why) {
+    // Append-only access makes every write land at the end, also when other
+    // processes log to the same file; readers, renamers and deleters are not
+    // locked out.
+    const DWORD access = use == Use::Append ? FILE_APPEND_DATA | FILE_READ_ATTRIBUTES : GENERIC_READ | GENERIC_WRITE;
+    HANDLE h = CreateFileW(Widen(path, CP_ACP).c_str(), access, kShareAll, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL,
+                           nullptr);
+    if (h == INVALID_HANDLE_VALUE) {
+        why = ErrorText(GetLastError());
+        return std::nullopt;
+    }
+    OwnedFile file(h);
+    if (GetFileType(h) != FILE_TYPE_DISK) {
+        why = "not a regular file";
+        return std::nullopt;
+    }
+    return file;
+}
+
+bool TryLock(HANDLE h) noexcept {
+    OVERLAPPED at{};
+    return LockFileEx(h, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at) != 0;
+}
+
+void PauseBeforeRetry() noexcept { Sleep(1); }
+
+}  // namespace detail
+
+using detail::WriteAll;
+
+namespace {
+
+bool SameFile(HANDLE a, HANDLE b) noexcept {
+    BY_HANDLE_FILE_INFORMATION x{}, y{};
+    return GetFileInformationByHandle(a, &x) && GetFileInformationByHandle(b, &y) &&
+           x.dwVolumeSerialNumber == y.dwVolumeSerialNumber && x.nFileIndexHigh == y.nFileIndexHigh &&
+           x.nFileIndexLow == y.nFileIndexLow;
+}
+
+}  // namespace
+
+void OwnedFile::Close() noexcept {
+    if (m_handle) {
+        CloseHandle(m_handle);
+    }
+}
+
+AppendFile::Status AppendFile::GetStatus() const noexcept {
+    FILE_STANDARD_INFO info{};
+    if (!GetFileInformationByHandleEx(m_file.get(), FileStandardInfo, &info, sizeof info)) {
+        return {0, true};
+    }
+    return {static_cast<std::uint64_t>(info.EndOfFile.QuadPart), info.DeletePending || info.NumberOfLinks == 0};
+}
+
+bool AppendFile::IsAt(const std::string& path) const noexcept {
+    HANDLE named = CreateFileW(Widen(path, CP_ACP).c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr, OPEN_EXISTING,
+                               FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (named == INVALID_HANDLE_VALUE) {
+        return false;  // gone, or being deleted
+    }
+    const bool same = SameFile(m_file.get(), named);
+    CloseHandle(named);
+    return same;
+}
+
+void FileLock::Release() noexcept {
+    OVERLAPPED at{};
+    UnlockFileEx(m_file.get(), 0, 1, 0, &at);
+}
+
+bool RenameFile(const std::string& from, const std::string& to) noexcept {
+    if (MoveFileExW(Widen(from, CP_ACP).c_str(), Widen(to, CP_ACP).c_str(), MOVEFILE_REPLACE_EXISTING)) {
+        return true;
+    }
+    const DWORD e = GetLastError();
+    return e == ERROR_FILE_NOT_FOUND || e == ERROR_PATH_NOT_FOUND;
+}
+
+bool RemoveFile(const std::string& path) noexcept {
+    if (DeleteFileW(Widen(path, CP_ACP).c_str())) {
+        return true;
+    }
+    const DWORD e = GetLastError();
+    return e == ERROR_FILE_NOT_FOUND || e == ERROR_PATH_NOT_FOUND;
+}
+
+std::size_t WriteStandardError(const char* data, std::size_t size, bool wait) noexcept {
+    // Looked up on every write: the host may redirect it.
+    HANDLE h = GetStdHandle(STD_ERROR_HANDLE);
+    if (!h || h == INVALID_HANDLE_VALUE) {
+        return 0;
+    }
+    // A pipe's free room cannot be asked for without changing the host's
+    // handle, so when el must not wait, a pipe gets nothing.
+    if (!wait && GetFileType(h) == FILE_TYPE_PIPE) {
+        return 0;
+    }
+    return WriteAll(h, data, size);
+}
+
+bool MakeDirectories(const std::string& dir) {
+    // Split in UTF-16: a byte '\\' can be the second half of a GBK character.
+    const std::wstring wide = Widen(dir, CP_ACP);
+    for (std::size_t pos = 1; pos <= wide.size(); ++pos) {
+        if (pos == wide.size() || wide[pos] == L'\\' || wide[pos] == L'/') {
+            const std::wstring part = wide.substr(0, pos);
+            if (part.back() != L':') {
+                CreateDirectoryW(part.c_str(), nullptr);
+            }
+        }
+    }
+    const DWORD attributes = GetFileAttributesW(wide.c_str());
+    return !wide.empty() && attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+}  // namespace os
