@@ -113,6 +113,12 @@ protected:
         return m_el;
     }
 
+    // These tests check the line each call writes, one a call: el's folding
+    // would count a line that repeats the one before (a case of a table
+    // that repeats the case before) instead of writing it. Read when the
+    // staged el writes its first line; a fixture about the folded stream
+    // of detection's polls clears it.
+    support::ScopedEnv fold{"EL_LOG_FOLD", "0"};
     support::Stage stage;
     std::unique_ptr<support::LogCapture> log;
     support::Library sdk;
