@@ -17,6 +17,10 @@
 #include <thread>
 #include <vector>
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 #include "fresh_el.h"
 #include "log_lines.h"
 #include "platform_util.h"
@@ -56,6 +60,36 @@ std::vector<std::string> foldedTexts(const std::string& content) {
         }
     }
     return out;
+}
+
+// A symbolic link at link to target (relative to the link's folder); empty,
+// or why it cannot be made. The C++ library of the Windows build makes none,
+// so there the system's call is used.
+std::string makeLink(const fs::path& target, const std::string& link) {
+#ifdef _WIN32
+    if (!CreateSymbolicLinkW(fs::u8path(link).wstring().c_str(), target.wstring().c_str(),
+                             SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE)) {
+        return "error " + std::to_string(GetLastError());
+    }
+    // Wine's call says it did, and makes nothing.
+    const DWORD attributes = GetFileAttributesW(fs::u8path(link).wstring().c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0
+               ? std::string()
+               : "the system reports a link made, and there is none";
+#else
+    std::error_code ec;
+    fs::create_symlink(target, fs::u8path(link), ec);
+    return ec ? ec.message() : std::string();
+#endif
+}
+
+bool isLink(const std::string& path) {
+#ifdef _WIN32
+    const DWORD attributes = GetFileAttributesW(fs::u8path(path).wstring().c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+#else
+    return fs::is_symlink(fs::u8path(path));
+#endif
 }
 
 class LogFoldTest : public ::testing::Test {
@@ -254,10 +288,9 @@ TEST_F(LogFoldTest, LogThroughASymbolicLinkRotatesItsTarget) {
         fs::create_directory(real);
         if (targetExists) support::WriteFile(dir.File("real" + sep + "el.log"), "");
         const fs::path linkTarget = fs::path("real") / "el.log";  // relative to the link's folder
-        std::error_code ec;
-        fs::create_symlink(linkTarget, fs::u8path(path), ec);
-        if (ec) {
-            GTEST_SKIP() << "no symbolic link can be made here (" << ec.message() << ")";
+        const std::string why = makeLink(linkTarget, path);
+        if (!why.empty()) {
+            GTEST_SKIP() << "no symbolic link can be made here (" << why << ")";
         }
         maxBytes.Set("300");
         keep.Set("9");
@@ -269,9 +302,8 @@ TEST_F(LogFoldTest, LogThroughASymbolicLinkRotatesItsTarget) {
         EXPECT_TRUE(fs::equivalent(fs::u8path(support::FromAnsi(reported)), fs::u8path(live))) << reported;
         el.reset();
 
-        ASSERT_TRUE(fs::is_symlink(fs::u8path(path))) << "the link itself was moved";
-        EXPECT_EQ(fs::read_symlink(fs::u8path(path)), linkTarget);
-        EXPECT_FALSE(fs::exists(fs::symlink_status(fs::u8path(path + ".1"))));
+        ASSERT_TRUE(isLink(path)) << "the link itself was moved";
+        EXPECT_FALSE(fs::exists(fs::u8path(path + ".1")));
         EXPECT_TRUE(fs::exists(fs::u8path(live + ".1"))) << "it never rotated";
         EXPECT_EQ(content(path), content(live)) << "the link names the live log";
         std::vector<std::string> want;

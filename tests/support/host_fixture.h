@@ -107,6 +107,13 @@ protected:
         EXPECT_EQ(fn(bitmap), 0);
 #endif
     }
+    // Asks the staged el where its log is, as a program about to read the
+    // log does: el then writes out the count of the repeats it is holding.
+    void TellFoldedRepeats() {
+        auto getLogPath = ElLib().Get<int (*)(char*, int)>("elGetLogPath");
+        ASSERT_TRUE(getLogPath);
+        EXPECT_GT(getLogPath(nullptr, 0), 0);
+    }
     // The el that the staged recogn uses (the same file, so the same module).
     const support::Library& ElLib() {
         if (!m_el.ok()) m_el = support::Library(stage.File(support::LibraryFileName("el")));
