@@ -35,7 +35,10 @@ public:
     // Repeats are counted that no line has told yet.
     bool pending() const { return count_ > 0; }
     // They have gone on for the interval.
-    bool due() const { return pending() && last_.second - first_.second >= interval_; }
+    bool due() const {
+        return pending() &&
+               (last_.second - first_.second) * 1000 + (last_.millisecond - first_.millisecond) >= interval_ * 1000;
+    }
 
     // The summary of the pending repeats, after its prefix, without newline;
     // the count starts again from nothing.
