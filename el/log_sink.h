@@ -21,7 +21,9 @@ namespace el {
 
 class LogSink {
 public:
-    LogSink() = default;
+    // The settings are read here if they have not been: made before the
+    // sink, they outlive it, and its destructor may still need them.
+    LogSink() { logSettings(); }
     LogSink(const LogSink&) = delete;
     LogSink& operator=(const LogSink&) = delete;
     // At el's unload or the process's exit: repeats still counted are
