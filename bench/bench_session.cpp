@@ -76,6 +76,7 @@ BenchSession::BenchSession(int logLevel)
       m_instantRead(m_instantRecogn.Require<PFN_ReadIdCard>("ReadIdCard")),
       m_instantGetData(m_instantRecogn.Require<PFN_GetIdCardData>("GetIdCardData")),
       m_elWriteInfo(m_el.Require<ElWriteInfoFn>("elWriteInfo")),
+      m_elGetLogPath(m_el.Require<ElGetLogPathFn>("elGetLogPath")),
       m_direct(m_sdk),
       m_instantDirect(m_instantSdk),
       m_libraryRead(ReadIdCard),

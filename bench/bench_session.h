@@ -62,6 +62,9 @@ public:
     }
 
     const std::string& logPath() const { return m_logPath; }
+    // Asks el for its log's path, at which el writes out the count of the
+    // repeated line it holds.
+    void TellFoldedRepeats() { m_elGetLogPath(nullptr, 0); }
     // False when el drops the line of a successful read.
     bool LogsSuccess() const { return m_logLevel >= kInfoLevel; }
 
@@ -85,6 +88,7 @@ public:
 
 private:
     using ElWriteInfoFn = int (*)(int level, const char* format, ...);
+    using ElGetLogPathFn = int (*)(char* path, int size);
 
     void CheckSameCalls();
     void CheckInstantRead();
@@ -93,6 +97,7 @@ private:
     PFN_ReadIdCard m_instantRead;
     PFN_GetIdCardData m_instantGetData;
     ElWriteInfoFn m_elWriteInfo;
+    ElGetLogPathFn m_elGetLogPath;
     DirectReader m_direct;
     DirectReader m_instantDirect;
     PFN_ReadIdCard m_libraryRead;

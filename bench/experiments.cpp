@@ -144,12 +144,33 @@ Detection MeasureDetection(BenchSession& s, int count) {
     return d;
 }
 
-Idle MeasureIdle(BenchSession& s, double seconds) {
-    EmptyReader(s);
+Idle MeasureIdle(BenchSession& s, double seconds, bool cardLying) {
+    const char* poll = cardLying ? "Authenticate" : "Read_Content(2)";
+    if (cardLying) {
+        s.SimClearOverride(nullptr);
+        s.SimPlaceCard(0);
+    } else {
+        EmptyReader(s);
+    }
+    int events = EventCount();
     s.SimClearCallLog();
     Start(s);
     WaitForFirstPoll(s);
-    std::size_t pollsBefore = Count(s.CallLog(), "Read_Content(2)");
+    if (cardLying) {
+        Clock::time_point deadline = Clock::now() + std::chrono::seconds(5);
+        while (EventCount() == events) {
+            if (Clock::now() > deadline) throw std::runtime_error("detection did not read the card");
+            std::this_thread::sleep_for(milliseconds(1));
+        }
+    }
+    // The second idle poll has begun: the first has written its line.
+    std::size_t idleFrom = Count(s.CallLog(), "Authenticate");
+    Clock::time_point deadline = Clock::now() + std::chrono::seconds(5);
+    while (Count(s.CallLog(), "Authenticate") < idleFrom + 2) {
+        if (Clock::now() > deadline) throw std::runtime_error("detection stopped polling");
+        std::this_thread::sleep_for(milliseconds(1));
+    }
+    std::size_t pollsBefore = Count(s.CallLog(), poll);
     long long log0 = FileBytes(s.logPath());
     double cpu0 = ProcessCpuSeconds();
     double main0 = ThreadCpuSeconds();
@@ -159,7 +180,9 @@ Idle MeasureIdle(BenchSession& s, double seconds) {
     double main1 = ThreadCpuSeconds();
     Clock::time_point t1 = Clock::now();
     long long log1 = FileBytes(s.logPath());
-    std::size_t polls = Count(s.CallLog(), "Read_Content(2)") - pollsBefore;
+    std::size_t polls = Count(s.CallLog(), poll) - pollsBefore;
+    s.TellFoldedRepeats();
+    long long log2 = FileBytes(s.logPath());
     s.StopIdCardDiscern();
 
     Idle idle;
@@ -169,6 +192,8 @@ Idle MeasureIdle(BenchSession& s, double seconds) {
     idle.stepPercent = CpuTimeStepSeconds() / idle.seconds * 100;
     // el may have begun a new file meanwhile, the full one renamed to ".1".
     idle.logBytes = log1 >= log0 ? log1 - log0 : FileBytes(s.logPath() + ".1") - log0 + log1;
+    idle.countBytes = log2 >= log1 ? log2 - log1 : 0;
+    idle.cardLying = cardLying;
     return idle;
 }
 

@@ -22,8 +22,9 @@ struct Plan {
     double idleSeconds = 10;
 #endif
     long memoryReads = 1000000;
+    double idleCardSeconds = 10;  // the card lying on the reader: its log only
 
-    static Plan Quick() { return {20, 6, 2, 20000}; }
+    static Plan Quick() { return {20, 6, 2, 20000, 2}; }
 };
 
 struct Stops {
@@ -49,9 +50,15 @@ struct Idle {
     int polls = 0;           // reads the SDK saw meanwhile
     double stepPercent = 0;  // the figure's resolution: one CPU-time step
     long long logBytes = 0;  // what el's log grew by meanwhile
+    // The line el then wrote, asked for its log, counting the polls' repeated
+    // line; once an hour while they go on.
+    long long countBytes = 0;
+    bool cardLying = false;
 };
-// Detection polling an empty reader while the main thread sleeps.
-Idle MeasureIdle(BenchSession& s, double seconds);
+// Detection polling an empty reader, or one with the card it read lying on
+// it, while the main thread sleeps. Measured from the third poll: the first
+// poll's line, written once, is not part of a day's rate.
+Idle MeasureIdle(BenchSession& s, double seconds, bool cardLying = false);
 
 struct Memory {
     std::size_t afterFirstKiB = 0;  // resident size after the first 1,000 reads

@@ -30,6 +30,7 @@ std::map<std::string, double> g_medianNs;  // by benchmark name
 std::optional<Stops> g_stops;
 std::optional<Detection> g_detection;
 std::optional<Idle> g_idle;
+std::optional<Idle> g_idleCard;
 std::optional<Memory> g_memory;
 
 std::string ReadName(const ReadCase& c, bool library) {
@@ -86,6 +87,14 @@ void IdleBench(benchmark::State& state) {
     }
 }
 
+void IdleCardBench(benchmark::State& state) {
+    for (auto _ : state) {
+        g_idleCard = MeasureIdle(*g_session, g_plan.idleCardSeconds, true);
+        state.SetIterationTime(g_idleCard->seconds);
+        state.counters["polls"] = g_idleCard->polls;
+    }
+}
+
 void MemoryBench(benchmark::State& state) {
     for (auto _ : state) {
         g_memory = MeasureMemory(*g_session, g_plan.memoryReads);
@@ -123,6 +132,7 @@ void Register() {
     once(benchmark::RegisterBenchmark("StopIdCardDiscern", StopBench));
     once(benchmark::RegisterBenchmark("DetectionLatency", DetectionBench));
     once(benchmark::RegisterBenchmark("IdleCost", IdleBench));
+    once(benchmark::RegisterBenchmark("IdleCardLying", IdleCardBench));
     once(benchmark::RegisterBenchmark("Memory", MemoryBench));
 }
 
@@ -162,6 +172,7 @@ Report MakeReport() {
     if (g_stops) report.StopTimes(*g_stops);
     if (g_detection) report.DetectionLatency(*g_detection);
     if (g_idle) report.IdleCost(*g_idle);
+    if (g_idleCard) report.IdleLog(*g_idleCard);
     if (g_memory) report.MemoryUse(*g_memory);
     report.Note("Tight loops: medians of 20 repetitions (Google Benchmark, randomly interleaved); el logged to " +
                 g_session->logPath() + ".");

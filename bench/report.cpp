@@ -16,7 +16,8 @@ constexpr double kMaxStopP99Ms = 5;
 constexpr double kPollPauseMs = 500;
 constexpr double kMaxIdlePercent = 0.1;
 constexpr double kMaxGrowthKiB = 64;
-constexpr double kLogCapBytes = 8.0 * 1024 * 1024;  // el's EL_LOG_MAX_BYTES by default
+constexpr double kMaxLogDayBytes = 256.0 * 1024;
+constexpr double kCountsADay = 24;  // el tells repeats that go on once an hour
 
 std::string Fixed(double v, int decimals, const char* unit = "") {
     char buf[64];
@@ -123,13 +124,21 @@ void Report::IdleCost(const Idle& idle) {
     if (idle.stepPercent >= 0.0001) value += "; steps of " + Fixed(idle.stepPercent, 3, " %");
     Add("idle_cpu", "Idle detection, empty reader: CPU of one core", value + ")",
         "< " + Fixed(kMaxIdlePercent, 1, " %"), Within(idle.cpuPercent < kMaxIdlePercent));
-    // A day at the desk, from the bytes el's log grew by in the timed run.
-    double perDay = static_cast<double>(idle.logBytes) / idle.seconds * 86400;
-    std::string lines = idle.polls > 0
-                            ? "; " + Fixed(static_cast<double>(idle.logBytes) / idle.polls, 0, " bytes a poll")
-                            : std::string();
-    Add("idle_log_day", "Idle detection, empty reader: log bytes in 24 hours (from the timed run)",
-        Fixed(perDay / (1024 * 1024), 1, " MiB") + lines, "<= 8 MiB (el's log cap)", Within(perDay <= kLogCapBytes));
+    IdleLog(idle);
+}
+
+void Report::IdleLog(const Idle& idle) {
+    // A day at the desk: the bytes el's log grew by in the timed run, at
+    // that rate, and el's count of the repeated poll line once an hour.
+    double perDay =
+        static_cast<double>(idle.logBytes) / idle.seconds * 86400 + kCountsADay * static_cast<double>(idle.countBytes);
+    std::string value = Fixed(perDay / 1024, 1, " KiB") + " (" + std::to_string(idle.logBytes) + " bytes in " +
+                        std::to_string(idle.polls) + " polls, a count of " + std::to_string(idle.countBytes) +
+                        " bytes an hour)";
+    Add(idle.cardLying ? "idle_card_log_day" : "idle_log_day",
+        std::string("Idle detection, ") + (idle.cardLying ? "card lying on the reader" : "empty reader") +
+            ": log bytes in 24 hours (the timed run's rate and 24 counts)",
+        value, "< " + Fixed(kMaxLogDayBytes / 1024, 0, " KiB"), Within(perDay < kMaxLogDayBytes));
 }
 
 void Report::MemoryUse(const Memory& m) {

@@ -29,7 +29,10 @@ public:
     void Field(const std::string& key, const std::string& what, double ns);
     void StopTimes(const Stops& stops);
     void DetectionLatency(const Detection& d);
+    // The CPU and log of an empty reader.
     void IdleCost(const Idle& idle);
+    // The log alone (of a card lying on the reader).
+    void IdleLog(const Idle& idle);
     void MemoryUse(const Memory& m);
     void Note(const std::string& text) { m_notes.push_back(text); }
 

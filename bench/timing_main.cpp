@@ -127,7 +127,10 @@ int main(int argc, char** argv) {
         if (wanted("fields")) TimeFields(session, report, runs);
         if (wanted("stop")) report.StopTimes(MeasureStops(session, plan.stops));
         if (wanted("detection")) report.DetectionLatency(MeasureDetection(session, plan.detections));
-        if (wanted("idle")) report.IdleCost(MeasureIdle(session, plan.idleSeconds));
+        if (wanted("idle")) {
+            report.IdleCost(MeasureIdle(session, plan.idleSeconds));
+            report.IdleLog(MeasureIdle(session, plan.idleCardSeconds, true));
+        }
         if (wanted("memory")) report.MemoryUse(MeasureMemory(session, plan.memoryReads));
         report.Note("Medians of " + std::to_string(runs) + " batches; el logged to " + session.logPath() + ".");
         report.Print(std::cout);

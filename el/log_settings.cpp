@@ -80,6 +80,9 @@ LogSettings readSettings() {
     std::uint64_t keep = 3;
     readNumber("EL_LOG_KEEP", "0 to 99", 0, 99, keep, s.problems);
     s.keep = static_cast<int>(keep);
+    std::uint64_t fold = 3600;
+    readNumber("EL_LOG_FOLD", "0 to 86400 seconds", 0, 86400, fold, s.problems);
+    s.foldSeconds = static_cast<long long>(fold);
     return s;
 }
 

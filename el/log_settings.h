@@ -21,6 +21,9 @@ struct LogSettings {
     int level = 4;                              // EL_LOG_LEVEL, 1 to 4
     std::uint64_t maxBytes = 8u * 1024 * 1024;  // EL_LOG_MAX_BYTES
     int keep = 3;                               // EL_LOG_KEEP, 0 to 99
+    // EL_LOG_FOLD: the seconds after which repeats of a line still going on
+    // are summed up (log_fold.h); 0 writes every line.
+    long long foldSeconds = 3600;
     // One text for each setting that was not understood (its default is used).
     std::vector<std::string> problems;
 };

@@ -3,6 +3,9 @@
 #include "os/file.h"
 #include "os/thread_id.h"
 
+#include <chrono>
+#include <thread>
+
 namespace el {
 
 namespace {
@@ -12,6 +15,22 @@ namespace {
 constexpr bool kLockEachWrite = os::kAppendsNeedLock;
 constexpr bool kReopenEachSecond = os::kDeletedFileKeepsName;
 }  // namespace
+
+LogSink::~LogSink() {
+    try {
+        // A thread may still be writing a line; one that the system ended
+        // at the process's exit while it held the lock never lets go.
+        std::unique_lock<std::mutex> lock(mutex_, std::defer_lock);
+        for (int i = 0; i < 100 && !lock.try_lock(); ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        if (lock.owns_lock() && fold_.pending()) {
+            writeSummary();
+        }
+    } catch (...) {
+        // Out of memory at exit: the count is lost, the exit is not held up.
+    }
+}
 
 void LogSink::prepare() {
     if (!started_.load(std::memory_order_acquire)) {
@@ -27,17 +46,41 @@ void LogSink::write(int level, const char* text, std::size_t size) {
     if (target_ == Target::None) {
         start();
     }
+    const unsigned long threadId = os::CurrentThreadId();
+    if (fold_.repeat(level, text, size, threadId)) {
+        if (fold_.due()) {
+            writeSummary();  // repeats that go on for hours are told every interval
+        }
+        return;
+    }
+    if (fold_.pending()) {
+        writeSummary();
+    }
     line_.clear();
     if (torn_) {
         line_ += '\n';  // the last line was cut short (a full disk): this one starts anew
     }
-    const long long second = prefix_.append(line_, level, os::CurrentThreadId());
+    const long long second = prefix_.append(line_, level, threadId);
     line_.append(text, size);
     line_ += '\n';
     emit(line_, second);
+    fold_.written(level, text, size);
     if (line_.capacity() > (1u << 20)) {
         std::string().swap(line_);  // keep no megabytes for one long text
     }
+}
+
+// The line that counts the repeats, at their level and with the thread of
+// the last one.
+void LogSink::writeSummary() {
+    line_.clear();
+    if (torn_) {
+        line_ += '\n';
+    }
+    const long long second = prefix_.append(line_, fold_.level(), fold_.threadId());
+    fold_.summary(line_);
+    line_ += '\n';
+    emit(line_, second, true);
 }
 
 std::string LogSink::path() {
@@ -45,17 +88,24 @@ std::string LogSink::path() {
     if (target_ == Target::None) {
         start();
     }
+    if (fold_.pending()) {
+        writeSummary();
+    }
     return target_ == Target::File ? path_ : "-";
 }
 
 void LogSink::start() {
     const LogSettings& settings = logSettings();
+    fold_ = LineFold(settings.foldSeconds);
     if (settings.destination == "-") {
         target_ = Target::StandardErrorChosen;
     } else {
+        // A log named through a symbolic link: the file it names is written
+        // and rotated, so that the link keeps naming the live log.
+        const std::string file = os::LinkTarget(settings.destination);
         std::string why;
-        if (!use(settings.destination, why)) {
-            fallBack(settings.destination, why);
+        if (!use(file, why)) {
+            fallBack(file, why);
         }
     }
     for (const std::string& problem : settings.problems) {
@@ -110,11 +160,20 @@ void LogSink::note(const std::string& text) {
     emit(line, second);
 }
 
-void LogSink::emit(const std::string& line, long long second) {
+void LogSink::emit(const std::string& line, long long second, bool summary) {
     bool locked = false;
+    bool done = false;
+    std::size_t written = 0;
     if (target_ == Target::File) {
         if (kLockEachWrite) {
             locked = takeLock();
+        }
+        // A summary ends the lines it counts: it goes into the file that
+        // holds them, though that file has since been renamed or filled,
+        // unless it is deleted; a new file is begun after it, never for it.
+        if (summary && !file_->GetStatus().gone) {
+            written = file_->Write(line.data(), line.size());
+            done = true;
         }
         // A file renamed from outside is noticed within a second, a deleted
         // one at once where the system tells.
@@ -129,16 +188,17 @@ void LogSink::emit(const std::string& line, long long second) {
             reopen();
             state = target_ == Target::File ? file_->GetStatus() : os::AppendFile::Status{};
         }
-        if (target_ == Target::File && second >= rotateAfter_ && state.size > 0 &&
+        if (!done && target_ == Target::File && second >= rotateAfter_ && state.size > 0 &&
             state.size + line.size() > logSettings().maxBytes) {
             rotate(line.size(), second, locked);
         }
     }
-    std::size_t written = 0;
-    switch (target_) {
-        case Target::File: written = file_->Write(line.data(), line.size()); break;
-        case Target::StandardErrorChosen: written = os::WriteStandardError(line.data(), line.size(), true); break;
-        default: written = os::WriteStandardError(line.data(), line.size(), false); break;
+    if (!done) {
+        switch (target_) {
+            case Target::File: written = file_->Write(line.data(), line.size()); break;
+            case Target::StandardErrorChosen: written = os::WriteStandardError(line.data(), line.size(), true); break;
+            default: written = os::WriteStandardError(line.data(), line.size(), false); break;
+        }
     }
     if (locked && lock_) {
         lock_->Release();

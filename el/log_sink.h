@@ -1,8 +1,9 @@
 // Where log lines go, shared by all threads. The place is chosen once, at
-// the first line, from the settings: the named or default file, else the
-// per-user file (with a line there saying why), else standard error. The
-// file is then kept below its size limit by rotation, and a file renamed or
-// deleted from outside is noticed and begun anew.
+// the first line, from the settings: the named or default file (the file a
+// symbolic link names, when it is one), else the per-user file (with a line
+// there saying why), else standard error. The file is then kept below its
+// size limit by rotation, and a file renamed or deleted from outside is
+// noticed and begun anew. Repeats of the last line are folded (log_fold.h).
 #ifndef EL_LOG_SINK_H
 #define EL_LOG_SINK_H
 
@@ -11,6 +12,7 @@
 #include <optional>
 #include <string>
 
+#include "log_fold.h"
 #include "log_line.h"
 #include "log_settings.h"
 #include "os/append_file.h"
@@ -19,6 +21,15 @@ namespace el {
 
 class LogSink {
 public:
+    // The settings are read here if they have not been: made before the
+    // sink, they outlive it, and its destructor may still need them.
+    LogSink() { logSettings(); }
+    LogSink(const LogSink&) = delete;
+    LogSink& operator=(const LogSink&) = delete;
+    // At el's unload or the process's exit: repeats still counted are
+    // written out.
+    ~LogSink();
+
     // Writes one entry; the text has no newline of its own.
     void write(int level, const char* text, std::size_t size);
 
@@ -26,7 +37,8 @@ public:
     // level, so the notes about the settings come at the first call).
     void prepare();
 
-    // The file that lines go to, or "-" for standard error.
+    // The file that lines go to, or "-" for standard error. Repeats still
+    // counted are written out first: whoever asks is about to read the log.
     std::string path();
 
 private:
@@ -36,7 +48,8 @@ private:
     bool use(const std::string& path, std::string& why);
     void fallBack(const std::string& failed, const std::string& why);
     void note(const std::string& text);
-    void emit(const std::string& line, long long second);
+    void writeSummary();
+    void emit(const std::string& line, long long second, bool summary = false);
     void reopen();
     void rotate(std::size_t lineSize, long long second, bool locked);
     bool takeLock();
@@ -51,6 +64,7 @@ private:
     long long checkedAt_ = -1;      // second of the last look at the file's name
     long long rotateAfter_ = -1;    // a rotation that failed is tried again a second later
     LinePrefix prefix_;
+    LineFold fold_;
     std::string line_;  // the line being written, its memory kept
 };
 

@@ -102,6 +102,25 @@ void PauseBeforeRetry() noexcept { std::this_thread::sleep_for(std::chrono::mill
 
 void FileLock::Release() noexcept { SetLock(m_file.get(), F_UNLCK); }
 
+std::string LinkTarget(const std::string& path) {
+    std::string at = path;
+    for (int hop = 0; hop < 40; ++hop) {  // the system's own limit on a chain of links
+        struct stat st {};
+        if (lstat(at.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) {
+            return at;
+        }
+        std::string target(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 0) + 256, '\0');
+        const ssize_t n = readlink(at.c_str(), target.data(), target.size());
+        if (n <= 0 || static_cast<std::size_t>(n) >= target.size()) {
+            return path;  // changed under us: use the name as given
+        }
+        target.resize(static_cast<std::size_t>(n));
+        const std::size_t slash = at.rfind('/');
+        at = target[0] == '/' || slash == std::string::npos ? target : at.substr(0, slash + 1) + target;
+    }
+    return path;  // a loop of links: opening it fails and says so
+}
+
 bool RenameFile(const std::string& from, const std::string& to) noexcept {
     return std::rename(from.c_str(), to.c_str()) == 0 || errno == ENOENT;
 }

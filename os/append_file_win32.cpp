@@ -100,6 +100,52 @@ void FileLock::Release() noexcept {
     UnlockFileEx(m_file.get(), 0, 1, 0, &at);
 }
 
+std::string LinkTarget(const std::string& path) {
+    const std::wstring wide = Widen(path, CP_ACP);
+    const DWORD attributes = GetFileAttributesW(wide.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) {
+        return path;
+    }
+    // Opened through the link: the system follows it to the file. A link to
+    // a file not made yet is used as it stands.
+    HANDLE h = CreateFileW(wide.c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                           nullptr);
+    if (h == INVALID_HANDLE_VALUE) {
+        return path;
+    }
+    const OwnedFile file(h);
+    std::wstring name(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD n = GetFinalPathNameByHandleW(file.get(), name.data(), static_cast<DWORD>(name.size()),
+                                                  FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+        if (n == 0) {
+            return path;
+        }
+        if (n < name.size()) {
+            name.resize(n);
+            break;
+        }
+        name.resize(n);
+    }
+    // "\\?\C:\logs\el.log" or "\\?\UNC\server\share\el.log".
+    if (name.rfind(L"\\\\?\\UNC\\", 0) == 0) {
+        name.replace(0, 8, L"\\\\");
+    } else if (name.rfind(L"\\\\?\\", 0) == 0) {
+        name.erase(0, 4);
+    }
+    // In the ANSI code page, as el's names are; a name that it cannot hold
+    // is left as given.
+    BOOL lossy = FALSE;
+    const int size = static_cast<int>(name.size());
+    const int n = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, name.data(), size, nullptr, 0, nullptr, &lossy);
+    if (n <= 0 || lossy) {
+        return path;
+    }
+    std::string ansi(static_cast<std::size_t>(n), '\0');
+    WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, name.data(), size, ansi.data(), n, nullptr, nullptr);
+    return ansi;
+}
+
 bool RenameFile(const std::string& from, const std::string& to) noexcept {
     if (MoveFileExW(Widen(from, CP_ACP).c_str(), Widen(to, CP_ACP).c_str(), MOVEFILE_REPLACE_EXISTING)) {
         return true;

@@ -103,8 +103,9 @@ TEST_F(LogTest, LineHasLocalTimeLevelThreadAndText) {
 TEST_F(LogTest, TimesFollowTheClockAcrossSeconds) {
     const std::string path = logTo("times.log");
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(2100);
+    int ticks = 0;
     while (std::chrono::steady_clock::now() < end) {
-        el->write(EL_INFO, "tick");
+        el->write(EL_INFO, "tick %d", ticks++);  // each its own text: repeats would be folded
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     const auto entries = entriesOf(path);

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <chrono>
 #include <ostream>
+#include <regex>
 #include <thread>
 
 #include "callback_recorder.h"
@@ -40,6 +41,9 @@ const Outage kOutages[] = {
 
 class ReaderOutageTest : public FaultTest, public ::testing::WithParamInterface<Outage> {
 protected:
+    // The polls' lines as el writes them for a reader that stays away: the
+    // first in full, the others folded into a count.
+    ReaderOutageTest() { fold.Clear(); }
     void TearDown() override {
         FaultTest::TearDown();
         CallbackRecorder::Instance().Reset();
@@ -69,16 +73,27 @@ TEST_P(ReaderOutageTest, NoCallbackWhileAwayAndDetectionResumes) {
         return done();
     };
     // The second poll since has begun, so the first, wholly under the
-    // outage, has written its line.
+    // outage, has written its line in full.
     ASSERT_TRUE(waitUntil([&] { return Polls() >= 2; }));
+    Lines first = log->Entries();
+    ASSERT_FALSE(first.empty());
+    EXPECT_EQ(first.back(), o.pollLog);
     log->Clear();
-    // One more poll, and a line written after the clear: a poll logs its
-    // Authenticate call before it writes its own line, so the count alone
-    // can come before the line does.
-    ASSERT_TRUE(waitUntil([&] { return Polls() >= 3 && !log->Entries().empty(); }));
+    // Two more polls have written their line, the same again: el counts
+    // them, and tells the count when asked.
+    ASSERT_TRUE(waitUntil([&] { return Polls() >= 4; }));
+    EXPECT_EQ(log->Entries(), Lines{}) << "a repeated poll line written in full";
+    TellFoldedRepeats();
     EXPECT_EQ(recorder.Events().size(), 1u) << "a callback while the reader was away";
-    Lines polls = log->Entries();
-    EXPECT_EQ(polls, Lines(polls.size(), o.pollLog));
+    const Lines polls = log->Entries();
+    ASSERT_EQ(polls.size(), 1u);
+    const std::size_t blank = o.pollLog.find(' ');
+    const std::regex summary(o.pollLog.substr(0, blank) +
+                             R"( \(el\) repeated \d+ times between [0-9:.]+ and [0-9:.]+: )");
+    std::smatch m;
+    EXPECT_TRUE(std::regex_search(polls[0], m, summary) && m.position(0) == 0 &&
+                polls[0].substr(static_cast<std::size_t>(m.length(0))) == o.pollLog.substr(blank + 1))
+        << polls[0];
     EXPECT_EQ(api->Field(8), o.recordKept ? id : "<-1>");
 
     sim->ClearOverride(nullptr);

@@ -16,6 +16,8 @@ using Event = CallbackRecorder::Event;
 
 class DetectionTest : public HostTest {
 protected:
+    // Detection's lines as el writes them, a poll's repeated line folded.
+    DetectionTest() { fold.Clear(); }
     void SetUp() override {
         HostTest::SetUp();
         if (HasFatalFailure()) return;
@@ -73,6 +75,37 @@ TEST_F(DetectionTest, OneCallbackPerPlacement) {
     EXPECT_EQ(Count(kDetected), 2u);
     EXPECT_LT(IndexOf(kThreadEnd), IndexOf(kStopped));
     EXPECT_EQ(log->Entries().back(), kStopped);
+}
+
+// An idle reader, empty or with the card it read lying on it: every poll
+// writes the same line, which el writes once and then counts.
+TEST_F(DetectionTest, IdlePollsWriteOneLineAndACount) {
+    for (const bool cardLying : {false, true}) {
+        SCOPED_TRACE(cardLying ? "card lying on the reader" : "empty reader");
+        if (cardLying) {
+            sim->PlaceCard(0);
+            ASSERT_EQ(Start(7), 0);
+            ASSERT_TRUE(recorder().WaitFor(1));
+        } else {
+            ASSERT_EQ(Start(7), 0);
+        }
+        WaitForPolls(2);  // the first poll since has written its line
+        log->Clear();
+        WaitForPolls(3);
+        EXPECT_EQ(log->Entries(), Lines{}) << "a repeated poll line written in full";
+        TellFoldedRepeats();
+        const Lines entries = log->Entries();
+        ASSERT_EQ(entries.size(), 1u);
+        // "ERROR (el) repeated 3 times between ...: (IdCardReader::IdCardRead) Read Card Info Failed!"
+        const std::string& line = cardLying ? kAuthFailed : kReadFailed;
+        EXPECT_EQ(entries[0].rfind("ERROR (el) repeated ", 0), 0u) << entries[0];
+        EXPECT_TRUE(entries[0].size() > line.size() &&
+                    entries[0].compare(entries[0].size() - line.size() + 6, std::string::npos, line, 6) == 0)
+            << entries[0];
+        ASSERT_EQ(api->StopIdCardDiscern(), 0);
+        recorder().Reset();
+        log->Clear();
+    }
 }
 
 TEST_F(DetectionTest, SecondStartIsRefusedAndTheFirstCallbackStays) {

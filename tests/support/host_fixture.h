@@ -107,12 +107,25 @@ protected:
         EXPECT_EQ(fn(bitmap), 0);
 #endif
     }
+    // Asks the staged el where its log is, as a program about to read the
+    // log does: el then writes out the count of the repeats it is holding.
+    void TellFoldedRepeats() {
+        auto getLogPath = ElLib().Get<int (*)(char*, int)>("elGetLogPath");
+        ASSERT_TRUE(getLogPath);
+        EXPECT_GT(getLogPath(nullptr, 0), 0);
+    }
     // The el that the staged recogn uses (the same file, so the same module).
     const support::Library& ElLib() {
         if (!m_el.ok()) m_el = support::Library(stage.File(support::LibraryFileName("el")));
         return m_el;
     }
 
+    // These tests check the line each call writes, one a call: el's folding
+    // would count a line that repeats the one before (a case of a table
+    // that repeats the case before) instead of writing it. Read when the
+    // staged el writes its first line; a fixture about the folded stream
+    // of detection's polls clears it.
+    support::ScopedEnv fold{"EL_LOG_FOLD", "0"};
     support::Stage stage;
     std::unique_ptr<support::LogCapture> log;
     support::Library sdk;

@@ -99,6 +99,11 @@ private:
     OwnedFile m_file;
 };
 
+// The file that path names: where path is a symbolic link, what it points
+// at, followed to the end (a relative target taken from the link's folder),
+// whether that file exists yet or not; else path as it stands.
+std::string LinkTarget(const std::string& path);
+
 // Renames from to to, replacing to; false when it cannot. Nothing at from
 // counts as done.
 bool RenameFile(const std::string& from, const std::string& to) noexcept;

@@ -90,6 +90,9 @@ std::string LogWatch::Where() const { return m_file.empty() ? kStandardError : m
 
 std::optional<std::string> LogWatch::LastError() const {
     if (m_file.empty()) return std::nullopt;
+    // el writes out the count of an entry that repeats the one before when
+    // it is asked for its log: a failure that repeats the last is there too.
+    elGetLogPath(nullptr, 0);
     std::ifstream in(fs::u8path(m_file), std::ios::binary);
     if (!in) return std::nullopt;
     in.seekg(static_cast<std::streamoff>(m_start));
@@ -113,6 +116,14 @@ std::optional<std::string> ErrorEntryText(const std::string& line) {
     }
     std::string level = line.substr(fields[2], fields[3] - fields[2] - 1);
     if (level != "ERROR" && level != "FATAL") return std::nullopt;
+    // el's count of repeats, at the level of the entry it repeats:
+    // "(el) repeated 3 times between 14:20:01.123 and 14:20:02.123: TEXT".
+    static const std::string kRepeated = "(el) repeated ";
+    if (line.compare(pos, kRepeated.size(), kRepeated) == 0) {
+        std::size_t between = line.find(" between ", pos);
+        std::size_t colon = between == std::string::npos ? between : line.find(": ", between);
+        if (colon != std::string::npos) return line.substr(colon + 2);
+    }
     return line.substr(pos);
 }
 

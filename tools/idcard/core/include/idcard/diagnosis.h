@@ -45,7 +45,8 @@ std::string ReadFailure(const LogWatch& log);
 std::string UnknownCardType(const LogWatch& log);
 
 // The text of a log line, or nothing when the line is not an ERROR or
-// FATAL entry. Layout: "2026-12-23 14:20:01.123 ERROR 12345 text".
+// FATAL entry. Layout: "2026-12-23 14:20:01.123 ERROR 12345 text". For el's
+// count of an entry's repeats, the text of the entry repeated.
 std::optional<std::string> ErrorEntryText(const std::string& line);
 
 }  // namespace idcard
