@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -224,6 +225,113 @@ TEST_F(ToolTest, LongTermCardShowsItsExpiryWholeAndSaysSo) {
     ExpectFieldsInJson(card["fields"], 1, tool_test::ExpectedFieldsOf(LoadJson(scenario)));
 }
 
+// The checks of each example card, as the last text line and as "checks".
+TEST_F(ToolTest, ChecksOfTheExampleCards) {
+    struct Case {
+        const char* scenario;
+        json checks;       // all but the age, which depends on today
+        std::string text;  // the line up to "; age "
+    };
+    const Case cases[] = {
+        {"resident-card.json",
+         {{"id_number_valid", true},
+          {"expired", false},
+          {"long_term", false},
+          {"birth_date", "1985-06-12"},
+          {"valid_from", "2015-07-20"},
+          {"valid_until", "2035-07-20"}},
+         "Checks: ID number check digit right; valid until 2035-07-20, not expired"},
+        {"expired-card.json",
+         {{"id_number_valid", true},
+          {"expired", true},
+          {"long_term", false},
+          {"birth_date", "1978-11-23"},
+          {"valid_from", "2010-03-15"},
+          {"valid_until", "2020-03-15"}},
+         "Checks: ID number check digit right; valid until 2020-03-15, expired"},
+        {"wrong-check-digit.json",
+         {{"id_number_valid", false},
+          {"expired", false},
+          {"long_term", false},
+          {"birth_date", "2001-04-09"},
+          {"valid_from", "2019-06-10"},
+          {"valid_until", "2029-06-10"}},
+         "Checks: ID number check digit wrong; valid until 2029-06-10, not expired"},
+        {"long-term-card.json",
+         {{"id_number_valid", true},
+          {"expired", false},
+          {"long_term", true},
+          {"birth_date", "1958-09-03"},
+          {"valid_from", "2012-04-15"},
+          {"valid_until", nullptr}},
+         "Checks: ID number check digit right; valid long-term, not expired"},
+        {"permanent-residence-card.json",
+         {{"id_number_valid", true},
+          {"expired", false},
+          {"long_term", false},
+          {"birth_date", "1988-02-20"},
+          {"valid_from", "2023-03-01"},
+          {"valid_until", "2033-03-01"}},
+         "Checks: ID number check digit right; valid until 2033-03-01, not expired"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.scenario);
+        Outcome run = Run(ScenarioPath(c.scenario), {"read", "--json"});
+        ASSERT_EQ(run.status, 0) << run.err;
+        json checks = json::parse(run.out)["checks"];
+        ASSERT_TRUE(checks.is_object()) << run.out;
+        EXPECT_EQ(checks.size(), 7u) << checks;
+        EXPECT_TRUE(checks["age"].is_number_integer()) << checks;
+        json rest = checks;
+        rest.erase("age");
+        EXPECT_EQ(rest, c.checks);
+
+        Outcome text = Run(ScenarioPath(c.scenario), {"read"});
+        ASSERT_EQ(text.status, 0) << text.err;
+        EXPECT_EQ(Lines(text.out).back(), c.text + "; age " + std::to_string(checks["age"].get<int>()));
+    }
+}
+
+// Expiry and age are told on today's local date: a card valid through
+// today has not expired, and a holder born on this day 28 years ago is 28.
+// A number the card does not carry is no value, not "-1".
+TEST_F(ToolTest, ChecksAreOnTodaysLocalDateAndAbsentNumbersAreNoValue) {
+    std::time_t now = std::time(nullptr);
+    std::tm local{};
+#ifdef _WIN32
+    localtime_s(&local, &now);
+#else
+    localtime_r(&now, &local);
+#endif
+    char today[16];
+    std::strftime(today, sizeof today, "%Y%m%d", &local);
+    const int year = local.tm_year + 1900;
+    std::string scenario = File("today.json");
+    support::WriteFile(scenario, "{\"cards\": [{\"type\": 1, \"idNum\": \"440304850612003\", \"birthYear\": " +
+                                     std::to_string(year - 28) + ", \"birthMon\": " + std::to_string(local.tm_mon + 1) +
+                                     ", \"birthDay\": " + std::to_string(local.tm_mday) + ", \"expiredDate\": \"" +
+                                     today + "\"}]}");
+    std::string iso = std::string(today).insert(6, "-").insert(4, "-");
+
+    Outcome text = Run(scenario, {"read"});
+    ASSERT_EQ(text.status, 0) << text.err;
+    EXPECT_EQ(Lines(text.out).back(),
+              "Checks: ID number without check digit; valid until " + iso + ", not expired; age 28");
+    EXPECT_EQ(FieldLines(text.out)[18].value, std::nullopt) << text.out;
+
+    std::string bare = File("bare.json");
+    support::WriteFile(bare, R"({"cards": [{"type": 1, "idNum": "440304198506120035"}]})");
+    Outcome run = Run(bare, {"read", "--json"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    json card = json::parse(run.out);
+    for (const char* key : {"birth_year", "birth_month", "birth_day", "issue_count"}) {
+        EXPECT_TRUE(card["fields"][key].is_null()) << key << ": " << card["fields"][key];
+    }
+    EXPECT_EQ(card["checks"]["age"], nullptr);
+    EXPECT_EQ(card["checks"]["birth_date"], nullptr);
+    EXPECT_EQ(card["checks"]["expired"], nullptr);
+}
+
 TEST_F(ToolTest, CardWithoutPhotoOrFingerprintIsStillRead) {
     std::string scenario = File("bare.json");
     support::WriteFile(scenario, R"({"cards": [{"type": 1, "name": "样例", "idNum": "110105199003070025",
@@ -257,6 +365,7 @@ TEST_F(ToolTest, WatchPrintsEachCardOfTheTimelineThenStops) {
         EXPECT_EQ(card["card_type"], type);
         EXPECT_EQ(card["simulated"], true);
         ExpectFieldsInJson(card["fields"], type, tool_test::ExpectedFieldsOf(scenario, i));
+        EXPECT_EQ(card["checks"]["id_number_valid"], true) << card["checks"];
         // When it was read: local time with the zone's offset.
         std::string at = card.value("read_at", "");
         EXPECT_TRUE(std::regex_match(at, std::regex(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}\+05:45)"))) << at;
