@@ -507,6 +507,15 @@ public:
         std::filesystem::path from = std::filesystem::u8path(path);
         std::filesystem::copy_file(from, std::filesystem::u8path(m_stage->dir()) / from.filename());
     }
+    // In the staged folder, in place of the SDK: a folder ("folder"), a
+    // link to itself ("loop") or a link to nothing ("dangling").
+    void PutInPlaceOfSdk(const std::string& what) const {
+        namespace fs = std::filesystem;
+        fs::path sdk = fs::u8path(m_stage->sdkPath());
+        if (what == "folder") fs::create_directory(sdk);
+        if (what == "loop") fs::create_symlink(sdk.filename(), sdk);
+        if (what == "dangling") fs::create_symlink("no-such-sdk", sdk);
+    }
     // EL_LOG for the run: none when staged.
     std::optional<std::string> logEnv() const {
         return m_stage ? std::nullopt : std::optional<std::string>(support::ToAnsi(m_testLog));
@@ -561,6 +570,7 @@ struct FailureCase {
     std::vector<std::string> args;
     int status;
     std::vector<std::string> saying;  // parts of the sentence on stderr
+    const char* sdkAs = "";           // in place of the SDK (PutInPlaceOfSdk)
 };
 
 void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
@@ -570,6 +580,7 @@ class FailureTest : public ToolTest, public ::testing::WithParamInterface<Failur
 TEST_P(FailureTest, ExitStatusAndOneSentenceNamingTheCauseAndTheLog) {
     const FailureCase& c = GetParam();
     ToolPlace place(c.staged, c.withSdk, c.sdkVariant, LogPath());
+    if (*c.sdkAs) place.PutInPlaceOfSdk(c.sdkAs);
     std::optional<std::string> scenario;
     if (*c.scenario) scenario = support::ToAnsi(ScenarioPath(c.scenario));
     support::ScopedEnv scenarioVar("TERMB_SIM_SCENARIO", scenario);
@@ -591,6 +602,15 @@ INSTANTIATE_TEST_SUITE_P(
     Causes, FailureTest,
     ::testing::Values(
         FailureCase{"sdk_missing", "", true, false, "", {"read"}, 2, {kSdkFile, "is missing from"}},
+        FailureCase{"sdk_is_folder",
+                    "",
+                    true,
+                    false,
+                    "",
+                    {"read"},
+                    2,
+                    {std::string(kSdkFile) + " is a folder, not a file (it is looked for in "},
+                    "folder"},
         FailureCase{
             "sdk_incomplete", "", true, true, "no_getCardType", {"read"}, 2, {"lacks an entry point", "getCardType"}},
         FailureCase{"sdk_needs_dependency",
@@ -741,6 +761,8 @@ struct DoctorCase {
     std::string failing;                          // a step whose text says...
     std::vector<std::string> saying;              // ...these
     bool dependencyBeside = false;                // the SDK's dependency copied beside it
+    const char* sdkAs = "";                       // in place of the SDK (PutInPlaceOfSdk)
+    bool logRefused = false;                      // EL_LOG names a folder: el falls back
 };
 
 void PrintTo(const DoctorCase& c, std::ostream* os) { *os << c.name; }
@@ -751,8 +773,14 @@ TEST_P(DoctorTest, EveryStepAndTheVerdict) {
     const DoctorCase& c = GetParam();
     ToolPlace place(c.staged, c.withSdk, c.sdkVariant, LogPath());
     if (c.dependencyBeside) place.AddFile(SDK_DEPENDENCY_FILE);
+    if (*c.sdkAs) place.PutInPlaceOfSdk(c.sdkAs);
     support::ScopedEnv scenarioVar("TERMB_SIM_SCENARIO", support::ToAnsi(ScenarioPath(c.scenario)));
-    support::ScopedEnv logVar("EL_LOG", place.logEnv());
+    const std::string folder = File("log-folder");
+    if (c.logRefused) std::filesystem::create_directory(std::filesystem::u8path(folder));
+    support::ScopedEnv logVar("EL_LOG", c.logRefused ? support::ToAnsi(folder) : place.logEnv());
+    // The log el falls back to stays inside the test's folder.
+    support::ScopedEnv stateVar("XDG_STATE_HOME", support::ToAnsi(File("state")));
+    support::ScopedEnv appDataVar("LOCALAPPDATA", support::ToAnsi(File("appdata")));
 
     Outcome run = tool_test::RunProgram(place.tool(), {"doctor", "--json"});
     ASSERT_EQ(run.status, c.status) << run.out << run.err;
@@ -772,7 +800,22 @@ TEST_P(DoctorTest, EveryStepAndTheVerdict) {
     }
     EXPECT_EQ(report["library"]["file"], place.recogn());
     EXPECT_EQ(report["library"]["version"], IDCARD_EXPECTED_VERSION);
-    EXPECT_EQ(report["log"]["file"], place.log());
+    if (c.logRefused) {
+        // Where el writes instead, and why not where it was asked to.
+        std::string file = report["log"]["file"];
+        EXPECT_NE(file, folder);
+        EXPECT_EQ(file.rfind(File(support::kWindows ? "appdata" : "state"), 0), 0u) << file;
+        EXPECT_EQ(report["log"]["requested"], folder);
+        std::string text = report["log"]["text"];
+        EXPECT_EQ(text.rfind(file + ", writable, instead of the file asked for: EL_LOG names " + folder +
+                                 ", which cannot be written (",
+                             0),
+                  0u)
+            << text;
+    } else {
+        EXPECT_EQ(report["log"]["file"], place.log());
+        EXPECT_TRUE(report["log"]["requested_error"].is_null()) << report["log"];
+    }
     EXPECT_EQ(report["log"]["writable"], true);
     EXPECT_EQ(report["code_page"]["is_936"], support::kWindows) << "the tests run Wine in code page 936";
     if (c.status == 0) {
@@ -793,6 +836,49 @@ TEST_P(DoctorTest, EveryStepAndTheVerdict) {
                                                                                           : "port") +
                                                 "\".");
 }
+
+// In place of the SDK file, something else: a folder, and (where links
+// can be made) a link that loops and one that leads nowhere.
+DoctorCase SdkNotAFile(const char* name, const char* sdkAs, const char* saying) {
+    DoctorCase c{name,
+                 "resident-card.json",
+                 true,
+                 false,
+                 "",
+                 2,
+                 {{"sdk_file", "failed"},
+                  {"sdk_loads", "not_reached"},
+                  {"entry_points", "not_reached"},
+                  {"sdk_kind", "not_reached"},
+                  {"port", "not_reached"}},
+                 "sdk_file",
+                 {saying}};
+    c.sdkAs = sdkAs;
+    return c;
+}
+
+std::vector<DoctorCase> MoreSetUps() {
+    DoctorCase logRefused{"log_refused",
+                          "resident-card.json",
+                          false,
+                          true,
+                          "",
+                          0,
+                          {{"sdk_kind", "warning"}, {"log", "warning"}},
+                          "log",
+                          {"instead of the file asked for"}};
+    logRefused.logRefused = true;
+    std::vector<DoctorCase> cases = {SdkNotAFile("sdk_is_folder", "folder", "is a folder, not a file"), logRefused};
+    if (!support::kWindows) {
+        cases.push_back(SdkNotAFile("sdk_is_link_loop", "loop", "is a link that loops"));
+        cases.push_back(
+            SdkNotAFile("sdk_is_dangling_link", "dangling", "is a link that leads nowhere (to no-such-sdk)"));
+    }
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(MoreSetUps, DoctorTest, ::testing::ValuesIn(MoreSetUps()),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(
     SetUps, DoctorTest,
