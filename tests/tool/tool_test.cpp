@@ -24,6 +24,17 @@ using tool_test::Outcome;
 
 namespace {
 
+// What watch says once on standard error when detection has started.
+const char kWaiting[] = "idcard watch: waiting for a card (Ctrl+C stops).\n";
+
+// Standard error without that line.
+std::string WithoutWaiting(const std::string& err) {
+    std::string rest = err;
+    auto at = rest.find(kWaiting);
+    if (at != std::string::npos) rest.erase(at, std::string(kWaiting).size());
+    return rest;
+}
+
 std::string ToolName() { return support::kWindows ? "idcard.exe" : "idcard"; }
 
 std::string InBin(const std::string& name) { return support::BinDir() + Stage::Sep() + name; }
@@ -355,7 +366,7 @@ TEST_F(ToolTest, WatchPrintsEachCardOfTheTimelineThenStops) {
     support::ScopedEnv zone("TZ", std::string("XYZ-5:45"));
     Outcome run = Run(ScenarioPath("three-cards.json"), {"watch", "--json", "--count", "3", "--timeout", "20"});
     ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.err, kWaiting) << "said once, before the first card";
     auto lines = Lines(run.out);
     ASSERT_EQ(lines.size(), 3u) << run.out;
     for (std::size_t i = 0; i < lines.size(); ++i) {
@@ -404,7 +415,7 @@ TEST_F(ToolTest, ReadAndWatchEndCleanlyWhenAskedToStop) {
         EXPECT_EQ(run.out, "");
         if (watch) {
             EXPECT_EQ(run.status, 0) << run.err;
-            EXPECT_EQ(run.err, "");
+            EXPECT_EQ(run.err, kWaiting);
         } else {
             EXPECT_EQ(run.status, 1);
             EXPECT_EQ(run.err, std::string("idcard: ended on ") + c.name + " before a card was shown.\n");
@@ -444,8 +455,9 @@ TEST_F(ToolTest, OutputThatCannotBeWrittenIsAnErrorButAClosedPipeIsNot) {
         options.output = c.output;
         Outcome run = Run(ScenarioPath("three-cards.json"), c.args, options);
         EXPECT_EQ(run.status, 4);
-        EXPECT_EQ(Lines(run.err).size(), 1u) << run.err;
-        EXPECT_EQ(run.err.rfind("idcard: the output could not be written: ", 0), 0u) << run.err;
+        std::string err = WithoutWaiting(run.err);
+        EXPECT_EQ(Lines(err).size(), 1u) << run.err;
+        EXPECT_EQ(err.rfind("idcard: the output could not be written: ", 0), 0u) << run.err;
     }
 
     tool_test::RunOptions firstLine;
@@ -453,7 +465,7 @@ TEST_F(ToolTest, OutputThatCannotBeWrittenIsAnErrorButAClosedPipeIsNot) {
     // Three cards, the reader of the pipe gone after the first.
     Outcome run = Run(ScenarioPath("three-cards.json"), {"watch", "--json"}, firstLine);
     EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.err, kWaiting);
     ASSERT_EQ(Lines(run.out).size(), 1u) << run.out;
     EXPECT_EQ(json::parse(run.out)["card_type"], 1);
     std::string log = support::ReadFile(LogPath());
@@ -560,6 +572,41 @@ TEST_F(ToolTest, MessagesNameTheLogThatElReallyWrites) {
     EXPECT_EQ(report["log"]["file"], named == "standard error" ? json() : json(named)) << report["log"];
 }
 
+// Paths reached through ".." are shown without it: the scenario and the
+// log as named, and (POSIX) the library found through the run path
+// $ORIGIN/../lib of a tool in bin/.
+TEST_F(ToolTest, PathsAreShownWithoutDotDot) {
+    const std::string sep = Stage::Sep();
+    support::ScopedEnv scenarioVar(
+        "TERMB_SIM_SCENARIO",
+        support::ToAnsi(InBin("scenarios" + sep + ".." + sep + "scenarios" + sep + "resident-card.json")));
+    std::filesystem::create_directory(std::filesystem::u8path(File("sub")));
+    support::ScopedEnv logVar("EL_LOG", support::ToAnsi(File("sub" + sep + ".." + sep + "tool.log")));
+    Outcome run = tool_test::RunProgram(InBin(ToolName()), {"doctor", "--json"});
+    ASSERT_EQ(run.status, 0) << run.out << run.err;
+    json report = json::parse(run.out);
+    EXPECT_EQ(report["sdk_kind"]["scenario"], "env " + ScenarioPath("resident-card.json"));
+    EXPECT_EQ(report["log"]["file"], LogPath());
+    EXPECT_EQ(report["log"]["status"], "ok") << report["log"];
+
+    if (support::kWindows) return;  // a Windows tool finds its libraries beside it
+    support::StageOptions options;
+    options.subdir = IDCARD_LIBDIR;
+    Stage stage(options);
+    std::filesystem::path bin = std::filesystem::u8path(stage.dir()).parent_path() / "bin";
+    std::filesystem::create_directory(bin);
+    std::filesystem::copy_file(std::filesystem::u8path(InBin(ToolName())), bin / ToolName());
+    support::ScopedEnv noLog("EL_LOG", std::nullopt);
+    run = tool_test::RunProgram((bin / ToolName()).u8string(), {"doctor", "--json"});
+    ASSERT_EQ(run.status, 0) << run.out << run.err;
+    report = json::parse(run.out);
+    EXPECT_EQ(report["library"]["file"], stage.recognPath());
+    EXPECT_EQ(report["sdk_file"]["file"], stage.sdkPath());
+    EXPECT_EQ(report["log"]["file"], stage.File("el.log"));
+    run = tool_test::RunProgram((bin / ToolName()).u8string(), {"--version"});
+    EXPECT_EQ(run.out.find(".."), std::string::npos) << run.out;
+}
+
 // A failure: where the tool runs, how, and what it must say.
 struct FailureCase {
     const char* name;
@@ -589,11 +636,12 @@ TEST_P(FailureTest, ExitStatusAndOneSentenceNamingTheCauseAndTheLog) {
 
     EXPECT_EQ(run.status, c.status) << run.err;
     EXPECT_EQ(run.out, "");
-    ASSERT_EQ(Lines(run.err).size(), 1u) << run.err;
-    EXPECT_EQ(run.err.rfind("idcard: ", 0), 0u) << run.err;
-    for (const std::string& part : c.saying)
-        EXPECT_NE(run.err.find(part), std::string::npos) << part << " in " << run.err;
-    EXPECT_NE(run.err.find("(log: " + place.log()), std::string::npos) << run.err;
+    // A watch whose detection started said it was waiting first.
+    const std::string err = WithoutWaiting(run.err);
+    ASSERT_EQ(Lines(err).size(), 1u) << run.err;
+    EXPECT_EQ(err.rfind("idcard: ", 0), 0u) << run.err;
+    for (const std::string& part : c.saying) EXPECT_NE(err.find(part), std::string::npos) << part << " in " << err;
+    EXPECT_NE(err.find("(log: " + place.log()), std::string::npos) << err;
 }
 
 const char* const kSdkFile = support::kWindows ? "termb.dll" : "libtermb.so";
@@ -734,6 +782,13 @@ TEST_F(ToolTest, CommandLineErrors) {
         {{"watch", "--count", "99999999999999999999"}, "idcard: --count must be at most 2147483647"},
         {{"watch", "--timeout", "1e400"}, "idcard: --timeout must be a number of seconds from 0.001 to 2592000"},
         {{"watch", "--timeout", "0"}, "idcard: --timeout must be a number of seconds"},
+        {{"watch", "--timeout", "soon"}, "idcard: --timeout must be a number of seconds"},
+        {{"watch", "--count", "-3"}, "idcard: --count must be a whole number of 1 or more, not \"-3\""},
+        {{"serve", "--port", "99999"}, "idcard: --port must be a port number from 0 to 65535, not \"99999\""},
+        {{"serve", "--port", "-1"}, "idcard: --port must be a port number from 0 to 65535, not \"-1\""},
+        {{"serve", "--port", "http"}, "idcard: --port must be a port number from 0 to 65535, not \"http\""},
+        {{"serve", "--port", "99999999999999999999"}, "idcard: --port must be a port number from 0 to 65535"},
+        {{"serve", "--port"}, "idcard: --port needs a value"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.err);
