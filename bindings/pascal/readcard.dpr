@@ -28,6 +28,7 @@ var
   Labels: array[1..18] of string;
   Photo, Fingerprint: TBytes;
   Table: Char;
+  Text: RawByteString;
 begin
   CardType := IdCardType;
   if CardType = RECOGN_CARD_PERMANENT_RESIDENCE then begin
@@ -38,8 +39,11 @@ begin
     Table := 'A';
   end;
   WriteLn('Card type ', CardType, ' (table ', Table, ')');
-  for Index := RECOGN_FIELD_MIN to RECOGN_FIELD_MAX do
-    WriteLn(Format('%3d  %-20s  ', [Index, Labels[Index]]), IdCardText(Index, CardType));
+  for Index := RECOGN_FIELD_MIN to RECOGN_FIELD_MAX do begin
+    Text := IdCardText(Index, CardType);
+    if Text = '-1' then Text := '';  { a number the card does not carry }
+    WriteLn(Format('%3d  %-20s  ', [Index, Labels[Index]]), Text);
+  end;
   Photo := IdCardPhotoBmp;
   if Length(Photo) >= 54 then
     WriteLn('Photo: ', PInteger(@Photo[18])^, ' x ', PInteger(@Photo[22])^, ' pixels')

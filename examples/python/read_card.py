@@ -44,9 +44,7 @@ def bmp_size(bmp):
 def show(card):
     print("Card type %d (table %s)" % (card.type, card.table))
     for index, label in enumerate(LABELS[card.table], 1):
-        value, raw = card.field(index), card.raw_field(index)
-        if value is None and raw is not None:
-            value = raw.decode("ascii", errors="replace")  # a number the card lacks: the library's "-1"
+        value = card.field(index)  # None also for a number the card lacks (the library's "-1")
         print("%3d  %-20s  %s" % (index, label, "" if value is None else value))
     checks = card.checks
     print("Checks: ID number %s, %s, age %s" % (

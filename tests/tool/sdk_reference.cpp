@@ -43,9 +43,12 @@ std::optional<std::string> Text(const nlohmann::json& card, const char* key) {
     return it->get<std::string>();
 }
 
-// Numbers are always given, as decimal text; -1 when the card has none.
+// Numbers are given as decimal text, "-1" when the card has none: the tool
+// shows that as no value.
 std::optional<std::string> Number(const nlohmann::json& card, const char* key) {
-    return std::to_string(card.value(key, -1));
+    int value = card.value(key, -1);
+    if (value == -1) return std::nullopt;
+    return std::to_string(value);
 }
 
 // Part of a YYYYMMDD date; nothing when the card has no date.
@@ -103,7 +106,7 @@ ExpectedFields ExpectedFieldsOf(const nlohmann::json& scenario, std::size_t inde
             DatePart(card, "expiredDate", 6, 2),
             samId,
             permit ? Text(card, "passNum") : std::nullopt,
-            permit ? Number(card, "visaTimes") : std::optional<std::string>("-1")};
+            permit ? Number(card, "visaTimes") : std::nullopt};
 }
 
 namespace {

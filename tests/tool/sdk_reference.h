@@ -21,9 +21,9 @@ struct SdkFiles {
 SdkFiles SdkFilesFor(const std::string& scenarioJson);
 
 // The value of every field index (1..18) for the scenario's first card, as
-// the host API must give it (UTF-8), read straight from the scenario:
-// table A for types 1 and 3, table B for type 2. Nothing where the API
-// gives -1.
+// the tool shows it (UTF-8), read straight from the scenario: table A for
+// types 1 and 3, table B for type 2. Nothing where the API gives -1, nor
+// for a number the card does not carry (the API's text "-1").
 using ExpectedFields = std::array<std::optional<std::string>, 18>;
 ExpectedFields ExpectedFieldsOf(const nlohmann::json& scenario, std::size_t card = 0);
 

@@ -67,7 +67,7 @@ class Endpoints(ServeTestCase):
             status, response, card = serve.request("POST", "/v1/read", body=b"")
             self.assertEqual(200, status)
             self.assertEqual("no-store", response.getheader("Cache-Control"))
-            for key in ("card_type", "card_kind", "table", "fields"):
+            for key in ("card_type", "card_kind", "table", "fields", "checks"):
                 self.assertEqual(expected[key], card[key], key)
             png = base64.b64decode(card["photo"]["png"])
             self.assertEqual((card["photo"]["width"], card["photo"]["height"]), png_size(png))

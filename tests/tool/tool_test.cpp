@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -22,6 +23,17 @@ using support::Stage;
 using tool_test::Outcome;
 
 namespace {
+
+// What watch says once on standard error when detection has started.
+const char kWaiting[] = "idcard watch: waiting for a card (Ctrl+C stops).\n";
+
+// Standard error without that line.
+std::string WithoutWaiting(const std::string& err) {
+    std::string rest = err;
+    auto at = rest.find(kWaiting);
+    if (at != std::string::npos) rest.erase(at, std::string(kWaiting).size());
+    return rest;
+}
 
 std::string ToolName() { return support::kWindows ? "idcard.exe" : "idcard"; }
 
@@ -224,6 +236,113 @@ TEST_F(ToolTest, LongTermCardShowsItsExpiryWholeAndSaysSo) {
     ExpectFieldsInJson(card["fields"], 1, tool_test::ExpectedFieldsOf(LoadJson(scenario)));
 }
 
+// The checks of each example card, as the last text line and as "checks".
+TEST_F(ToolTest, ChecksOfTheExampleCards) {
+    struct Case {
+        const char* scenario;
+        json checks;       // all but the age, which depends on today
+        std::string text;  // the line up to "; age "
+    };
+    const Case cases[] = {
+        {"resident-card.json",
+         {{"id_number_valid", true},
+          {"expired", false},
+          {"long_term", false},
+          {"birth_date", "1985-06-12"},
+          {"valid_from", "2015-07-20"},
+          {"valid_until", "2035-07-20"}},
+         "Checks: ID number check digit right; valid until 2035-07-20, not expired"},
+        {"expired-card.json",
+         {{"id_number_valid", true},
+          {"expired", true},
+          {"long_term", false},
+          {"birth_date", "1978-11-23"},
+          {"valid_from", "2010-03-15"},
+          {"valid_until", "2020-03-15"}},
+         "Checks: ID number check digit right; valid until 2020-03-15, expired"},
+        {"wrong-check-digit.json",
+         {{"id_number_valid", false},
+          {"expired", false},
+          {"long_term", false},
+          {"birth_date", "2001-04-09"},
+          {"valid_from", "2019-06-10"},
+          {"valid_until", "2029-06-10"}},
+         "Checks: ID number check digit wrong; valid until 2029-06-10, not expired"},
+        {"long-term-card.json",
+         {{"id_number_valid", true},
+          {"expired", false},
+          {"long_term", true},
+          {"birth_date", "1958-09-03"},
+          {"valid_from", "2012-04-15"},
+          {"valid_until", nullptr}},
+         "Checks: ID number check digit right; valid long-term, not expired"},
+        {"permanent-residence-card.json",
+         {{"id_number_valid", true},
+          {"expired", false},
+          {"long_term", false},
+          {"birth_date", "1988-02-20"},
+          {"valid_from", "2023-03-01"},
+          {"valid_until", "2033-03-01"}},
+         "Checks: ID number check digit right; valid until 2033-03-01, not expired"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.scenario);
+        Outcome run = Run(ScenarioPath(c.scenario), {"read", "--json"});
+        ASSERT_EQ(run.status, 0) << run.err;
+        json checks = json::parse(run.out)["checks"];
+        ASSERT_TRUE(checks.is_object()) << run.out;
+        EXPECT_EQ(checks.size(), 7u) << checks;
+        EXPECT_TRUE(checks["age"].is_number_integer()) << checks;
+        json rest = checks;
+        rest.erase("age");
+        EXPECT_EQ(rest, c.checks);
+
+        Outcome text = Run(ScenarioPath(c.scenario), {"read"});
+        ASSERT_EQ(text.status, 0) << text.err;
+        EXPECT_EQ(Lines(text.out).back(), c.text + "; age " + std::to_string(checks["age"].get<int>()));
+    }
+}
+
+// Expiry and age are told on today's local date: a card valid through
+// today has not expired, and a holder born on this day 28 years ago is 28.
+// A number the card does not carry is no value, not "-1".
+TEST_F(ToolTest, ChecksAreOnTodaysLocalDateAndAbsentNumbersAreNoValue) {
+    std::time_t now = std::time(nullptr);
+    std::tm local{};
+#ifdef _WIN32
+    localtime_s(&local, &now);
+#else
+    localtime_r(&now, &local);
+#endif
+    char today[16];
+    std::strftime(today, sizeof today, "%Y%m%d", &local);
+    const int year = local.tm_year + 1900;
+    std::string scenario = File("today.json");
+    support::WriteFile(scenario, "{\"cards\": [{\"type\": 1, \"idNum\": \"440304850612003\", \"birthYear\": " +
+                                     std::to_string(year - 28) + ", \"birthMon\": " + std::to_string(local.tm_mon + 1) +
+                                     ", \"birthDay\": " + std::to_string(local.tm_mday) + ", \"expiredDate\": \"" +
+                                     today + "\"}]}");
+    std::string iso = std::string(today).insert(6, "-").insert(4, "-");
+
+    Outcome text = Run(scenario, {"read"});
+    ASSERT_EQ(text.status, 0) << text.err;
+    EXPECT_EQ(Lines(text.out).back(),
+              "Checks: ID number without check digit; valid until " + iso + ", not expired; age 28");
+    EXPECT_EQ(FieldLines(text.out)[18].value, std::nullopt) << text.out;
+
+    std::string bare = File("bare.json");
+    support::WriteFile(bare, R"({"cards": [{"type": 1, "idNum": "440304198506120035"}]})");
+    Outcome run = Run(bare, {"read", "--json"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    json card = json::parse(run.out);
+    for (const char* key : {"birth_year", "birth_month", "birth_day", "issue_count"}) {
+        EXPECT_TRUE(card["fields"][key].is_null()) << key << ": " << card["fields"][key];
+    }
+    EXPECT_EQ(card["checks"]["age"], nullptr);
+    EXPECT_EQ(card["checks"]["birth_date"], nullptr);
+    EXPECT_EQ(card["checks"]["expired"], nullptr);
+}
+
 TEST_F(ToolTest, CardWithoutPhotoOrFingerprintIsStillRead) {
     std::string scenario = File("bare.json");
     support::WriteFile(scenario, R"({"cards": [{"type": 1, "name": "样例", "idNum": "110105199003070025",
@@ -247,7 +366,7 @@ TEST_F(ToolTest, WatchPrintsEachCardOfTheTimelineThenStops) {
     support::ScopedEnv zone("TZ", std::string("XYZ-5:45"));
     Outcome run = Run(ScenarioPath("three-cards.json"), {"watch", "--json", "--count", "3", "--timeout", "20"});
     ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.err, kWaiting) << "said once, before the first card";
     auto lines = Lines(run.out);
     ASSERT_EQ(lines.size(), 3u) << run.out;
     for (std::size_t i = 0; i < lines.size(); ++i) {
@@ -257,6 +376,7 @@ TEST_F(ToolTest, WatchPrintsEachCardOfTheTimelineThenStops) {
         EXPECT_EQ(card["card_type"], type);
         EXPECT_EQ(card["simulated"], true);
         ExpectFieldsInJson(card["fields"], type, tool_test::ExpectedFieldsOf(scenario, i));
+        EXPECT_EQ(card["checks"]["id_number_valid"], true) << card["checks"];
         // When it was read: local time with the zone's offset.
         std::string at = card.value("read_at", "");
         EXPECT_TRUE(std::regex_match(at, std::regex(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}\+05:45)"))) << at;
@@ -295,7 +415,7 @@ TEST_F(ToolTest, ReadAndWatchEndCleanlyWhenAskedToStop) {
         EXPECT_EQ(run.out, "");
         if (watch) {
             EXPECT_EQ(run.status, 0) << run.err;
-            EXPECT_EQ(run.err, "");
+            EXPECT_EQ(run.err, kWaiting);
         } else {
             EXPECT_EQ(run.status, 1);
             EXPECT_EQ(run.err, std::string("idcard: ended on ") + c.name + " before a card was shown.\n");
@@ -335,8 +455,9 @@ TEST_F(ToolTest, OutputThatCannotBeWrittenIsAnErrorButAClosedPipeIsNot) {
         options.output = c.output;
         Outcome run = Run(ScenarioPath("three-cards.json"), c.args, options);
         EXPECT_EQ(run.status, 4);
-        EXPECT_EQ(Lines(run.err).size(), 1u) << run.err;
-        EXPECT_EQ(run.err.rfind("idcard: the output could not be written: ", 0), 0u) << run.err;
+        std::string err = WithoutWaiting(run.err);
+        EXPECT_EQ(Lines(err).size(), 1u) << run.err;
+        EXPECT_EQ(err.rfind("idcard: the output could not be written: ", 0), 0u) << run.err;
     }
 
     tool_test::RunOptions firstLine;
@@ -344,7 +465,7 @@ TEST_F(ToolTest, OutputThatCannotBeWrittenIsAnErrorButAClosedPipeIsNot) {
     // Three cards, the reader of the pipe gone after the first.
     Outcome run = Run(ScenarioPath("three-cards.json"), {"watch", "--json"}, firstLine);
     EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.err, kWaiting);
     ASSERT_EQ(Lines(run.out).size(), 1u) << run.out;
     EXPECT_EQ(json::parse(run.out)["card_type"], 1);
     std::string log = support::ReadFile(LogPath());
@@ -398,6 +519,15 @@ public:
         std::filesystem::path from = std::filesystem::u8path(path);
         std::filesystem::copy_file(from, std::filesystem::u8path(m_stage->dir()) / from.filename());
     }
+    // In the staged folder, in place of the SDK: a folder ("folder"), a
+    // link to itself ("loop") or a link to nothing ("dangling").
+    void PutInPlaceOfSdk(const std::string& what) const {
+        namespace fs = std::filesystem;
+        fs::path sdk = fs::u8path(m_stage->sdkPath());
+        if (what == "folder") fs::create_directory(sdk);
+        if (what == "loop") fs::create_symlink(sdk.filename(), sdk);
+        if (what == "dangling") fs::create_symlink("no-such-sdk", sdk);
+    }
     // EL_LOG for the run: none when staged.
     std::optional<std::string> logEnv() const {
         return m_stage ? std::nullopt : std::optional<std::string>(support::ToAnsi(m_testLog));
@@ -442,6 +572,41 @@ TEST_F(ToolTest, MessagesNameTheLogThatElReallyWrites) {
     EXPECT_EQ(report["log"]["file"], named == "standard error" ? json() : json(named)) << report["log"];
 }
 
+// Paths reached through ".." are shown without it: the scenario and the
+// log as named, and (POSIX) the library found through the run path
+// $ORIGIN/../lib of a tool in bin/.
+TEST_F(ToolTest, PathsAreShownWithoutDotDot) {
+    const std::string sep = Stage::Sep();
+    support::ScopedEnv scenarioVar(
+        "TERMB_SIM_SCENARIO",
+        support::ToAnsi(InBin("scenarios" + sep + ".." + sep + "scenarios" + sep + "resident-card.json")));
+    std::filesystem::create_directory(std::filesystem::u8path(File("sub")));
+    support::ScopedEnv logVar("EL_LOG", support::ToAnsi(File("sub" + sep + ".." + sep + "tool.log")));
+    Outcome run = tool_test::RunProgram(InBin(ToolName()), {"doctor", "--json"});
+    ASSERT_EQ(run.status, 0) << run.out << run.err;
+    json report = json::parse(run.out);
+    EXPECT_EQ(report["sdk_kind"]["scenario"], "env " + ScenarioPath("resident-card.json"));
+    EXPECT_EQ(report["log"]["file"], LogPath());
+    EXPECT_EQ(report["log"]["status"], "ok") << report["log"];
+
+    if (support::kWindows) return;  // a Windows tool finds its libraries beside it
+    support::StageOptions options;
+    options.subdir = IDCARD_LIBDIR;
+    Stage stage(options);
+    std::filesystem::path bin = std::filesystem::u8path(stage.dir()).parent_path() / "bin";
+    std::filesystem::create_directory(bin);
+    std::filesystem::copy_file(std::filesystem::u8path(InBin(ToolName())), bin / ToolName());
+    support::ScopedEnv noLog("EL_LOG", std::nullopt);
+    run = tool_test::RunProgram((bin / ToolName()).u8string(), {"doctor", "--json"});
+    ASSERT_EQ(run.status, 0) << run.out << run.err;
+    report = json::parse(run.out);
+    EXPECT_EQ(report["library"]["file"], stage.recognPath());
+    EXPECT_EQ(report["sdk_file"]["file"], stage.sdkPath());
+    EXPECT_EQ(report["log"]["file"], stage.File("el.log"));
+    run = tool_test::RunProgram((bin / ToolName()).u8string(), {"--version"});
+    EXPECT_EQ(run.out.find(".."), std::string::npos) << run.out;
+}
+
 // A failure: where the tool runs, how, and what it must say.
 struct FailureCase {
     const char* name;
@@ -452,6 +617,7 @@ struct FailureCase {
     std::vector<std::string> args;
     int status;
     std::vector<std::string> saying;  // parts of the sentence on stderr
+    const char* sdkAs = "";           // in place of the SDK (PutInPlaceOfSdk)
 };
 
 void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
@@ -461,6 +627,7 @@ class FailureTest : public ToolTest, public ::testing::WithParamInterface<Failur
 TEST_P(FailureTest, ExitStatusAndOneSentenceNamingTheCauseAndTheLog) {
     const FailureCase& c = GetParam();
     ToolPlace place(c.staged, c.withSdk, c.sdkVariant, LogPath());
+    if (*c.sdkAs) place.PutInPlaceOfSdk(c.sdkAs);
     std::optional<std::string> scenario;
     if (*c.scenario) scenario = support::ToAnsi(ScenarioPath(c.scenario));
     support::ScopedEnv scenarioVar("TERMB_SIM_SCENARIO", scenario);
@@ -469,11 +636,12 @@ TEST_P(FailureTest, ExitStatusAndOneSentenceNamingTheCauseAndTheLog) {
 
     EXPECT_EQ(run.status, c.status) << run.err;
     EXPECT_EQ(run.out, "");
-    ASSERT_EQ(Lines(run.err).size(), 1u) << run.err;
-    EXPECT_EQ(run.err.rfind("idcard: ", 0), 0u) << run.err;
-    for (const std::string& part : c.saying)
-        EXPECT_NE(run.err.find(part), std::string::npos) << part << " in " << run.err;
-    EXPECT_NE(run.err.find("(log: " + place.log()), std::string::npos) << run.err;
+    // A watch whose detection started said it was waiting first.
+    const std::string err = WithoutWaiting(run.err);
+    ASSERT_EQ(Lines(err).size(), 1u) << run.err;
+    EXPECT_EQ(err.rfind("idcard: ", 0), 0u) << run.err;
+    for (const std::string& part : c.saying) EXPECT_NE(err.find(part), std::string::npos) << part << " in " << err;
+    EXPECT_NE(err.find("(log: " + place.log()), std::string::npos) << err;
 }
 
 const char* const kSdkFile = support::kWindows ? "termb.dll" : "libtermb.so";
@@ -482,6 +650,15 @@ INSTANTIATE_TEST_SUITE_P(
     Causes, FailureTest,
     ::testing::Values(
         FailureCase{"sdk_missing", "", true, false, "", {"read"}, 2, {kSdkFile, "is missing from"}},
+        FailureCase{"sdk_is_folder",
+                    "",
+                    true,
+                    false,
+                    "",
+                    {"read"},
+                    2,
+                    {std::string(kSdkFile) + " is a folder, not a file (it is looked for in "},
+                    "folder"},
         FailureCase{
             "sdk_incomplete", "", true, true, "no_getCardType", {"read"}, 2, {"lacks an entry point", "getCardType"}},
         FailureCase{"sdk_needs_dependency",
@@ -605,6 +782,13 @@ TEST_F(ToolTest, CommandLineErrors) {
         {{"watch", "--count", "99999999999999999999"}, "idcard: --count must be at most 2147483647"},
         {{"watch", "--timeout", "1e400"}, "idcard: --timeout must be a number of seconds from 0.001 to 2592000"},
         {{"watch", "--timeout", "0"}, "idcard: --timeout must be a number of seconds"},
+        {{"watch", "--timeout", "soon"}, "idcard: --timeout must be a number of seconds"},
+        {{"watch", "--count", "-3"}, "idcard: --count must be a whole number of 1 or more, not \"-3\""},
+        {{"serve", "--port", "99999"}, "idcard: --port must be a port number from 0 to 65535, not \"99999\""},
+        {{"serve", "--port", "-1"}, "idcard: --port must be a port number from 0 to 65535, not \"-1\""},
+        {{"serve", "--port", "http"}, "idcard: --port must be a port number from 0 to 65535, not \"http\""},
+        {{"serve", "--port", "99999999999999999999"}, "idcard: --port must be a port number from 0 to 65535"},
+        {{"serve", "--port"}, "idcard: --port needs a value"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.err);
@@ -632,6 +816,8 @@ struct DoctorCase {
     std::string failing;                          // a step whose text says...
     std::vector<std::string> saying;              // ...these
     bool dependencyBeside = false;                // the SDK's dependency copied beside it
+    const char* sdkAs = "";                       // in place of the SDK (PutInPlaceOfSdk)
+    bool logRefused = false;                      // EL_LOG names a folder: el falls back
 };
 
 void PrintTo(const DoctorCase& c, std::ostream* os) { *os << c.name; }
@@ -642,8 +828,14 @@ TEST_P(DoctorTest, EveryStepAndTheVerdict) {
     const DoctorCase& c = GetParam();
     ToolPlace place(c.staged, c.withSdk, c.sdkVariant, LogPath());
     if (c.dependencyBeside) place.AddFile(SDK_DEPENDENCY_FILE);
+    if (*c.sdkAs) place.PutInPlaceOfSdk(c.sdkAs);
     support::ScopedEnv scenarioVar("TERMB_SIM_SCENARIO", support::ToAnsi(ScenarioPath(c.scenario)));
-    support::ScopedEnv logVar("EL_LOG", place.logEnv());
+    const std::string folder = File("log-folder");
+    if (c.logRefused) std::filesystem::create_directory(std::filesystem::u8path(folder));
+    support::ScopedEnv logVar("EL_LOG", c.logRefused ? support::ToAnsi(folder) : place.logEnv());
+    // The log el falls back to stays inside the test's folder.
+    support::ScopedEnv stateVar("XDG_STATE_HOME", support::ToAnsi(File("state")));
+    support::ScopedEnv appDataVar("LOCALAPPDATA", support::ToAnsi(File("appdata")));
 
     Outcome run = tool_test::RunProgram(place.tool(), {"doctor", "--json"});
     ASSERT_EQ(run.status, c.status) << run.out << run.err;
@@ -663,7 +855,22 @@ TEST_P(DoctorTest, EveryStepAndTheVerdict) {
     }
     EXPECT_EQ(report["library"]["file"], place.recogn());
     EXPECT_EQ(report["library"]["version"], IDCARD_EXPECTED_VERSION);
-    EXPECT_EQ(report["log"]["file"], place.log());
+    if (c.logRefused) {
+        // Where el writes instead, and why not where it was asked to.
+        std::string file = report["log"]["file"];
+        EXPECT_NE(file, folder);
+        EXPECT_EQ(file.rfind(File(support::kWindows ? "appdata" : "state"), 0), 0u) << file;
+        EXPECT_EQ(report["log"]["requested"], folder);
+        std::string text = report["log"]["text"];
+        EXPECT_EQ(text.rfind(file + ", writable, instead of the file asked for: EL_LOG names " + folder +
+                                 ", which cannot be written (",
+                             0),
+                  0u)
+            << text;
+    } else {
+        EXPECT_EQ(report["log"]["file"], place.log());
+        EXPECT_TRUE(report["log"]["requested_error"].is_null()) << report["log"];
+    }
     EXPECT_EQ(report["log"]["writable"], true);
     EXPECT_EQ(report["code_page"]["is_936"], support::kWindows) << "the tests run Wine in code page 936";
     if (c.status == 0) {
@@ -684,6 +891,49 @@ TEST_P(DoctorTest, EveryStepAndTheVerdict) {
                                                                                           : "port") +
                                                 "\".");
 }
+
+// In place of the SDK file, something else: a folder, and (where links
+// can be made) a link that loops and one that leads nowhere.
+DoctorCase SdkNotAFile(const char* name, const char* sdkAs, const char* saying) {
+    DoctorCase c{name,
+                 "resident-card.json",
+                 true,
+                 false,
+                 "",
+                 2,
+                 {{"sdk_file", "failed"},
+                  {"sdk_loads", "not_reached"},
+                  {"entry_points", "not_reached"},
+                  {"sdk_kind", "not_reached"},
+                  {"port", "not_reached"}},
+                 "sdk_file",
+                 {saying}};
+    c.sdkAs = sdkAs;
+    return c;
+}
+
+std::vector<DoctorCase> MoreSetUps() {
+    DoctorCase logRefused{"log_refused",
+                          "resident-card.json",
+                          false,
+                          true,
+                          "",
+                          0,
+                          {{"sdk_kind", "warning"}, {"log", "warning"}},
+                          "log",
+                          {"instead of the file asked for"}};
+    logRefused.logRefused = true;
+    std::vector<DoctorCase> cases = {SdkNotAFile("sdk_is_folder", "folder", "is a folder, not a file"), logRefused};
+    if (!support::kWindows) {
+        cases.push_back(SdkNotAFile("sdk_is_link_loop", "loop", "is a link that loops"));
+        cases.push_back(
+            SdkNotAFile("sdk_is_dangling_link", "dangling", "is a link that leads nowhere (to no-such-sdk)"));
+    }
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(MoreSetUps, DoctorTest, ::testing::ValuesIn(MoreSetUps()),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(
     SetUps, DoctorTest,

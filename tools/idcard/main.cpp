@@ -78,9 +78,9 @@ int main(int argc, char** argv) {
     idcard::ServeOptions serve;
     CLI::App* serveCommand =
         app.add_subcommand("serve", "Serve the reader to web pages on this machine (loopback addresses only)");
-    serveCommand->add_option("--port", serve.port, "Port to listen on (default 24810; 0: any free)")
-        ->option_text("N")
-        ->check(CLI::Range(0, 65535));
+    std::string port;
+    CLI::Option* portOption =
+        serveCommand->add_option("--port", port, "Port to listen on (default 24810; 0: any free)")->option_text("N");
     serveCommand
         ->add_option("--allow-origin", serve.allowOrigins,
                      "Let pages of ORIGIN (e.g. https://pms.example) in; repeatable")
@@ -104,6 +104,7 @@ int main(int argc, char** argv) {
             idcard::CheckDistinctFiles(read.photo, read.fingerprint);
         }
         if (countOption->count() > 0) watch.count = idcard::ParseCount("--count", count);
+        if (portOption->count() > 0) serve.port = idcard::ParsePort("--port", port);
         if (timeoutOption->count() > 0) watch.timeout = idcard::ParseSeconds("--timeout", timeout, 30.0 * 24 * 3600);
     } catch (const CLI::ParseError& e) {
         if (e.get_exit_code() == 0) {  // --help, --version

@@ -32,8 +32,9 @@ Card QueryCard() {
     }
     Card card;
     card.type = CardTypeOf(raw[RECOGN_A_SAM_ID - 1], raw[RECOGN_A_PASS_NUMBER - 1], raw[RECOGN_A_VISA_TIMES - 1], any);
+    const FieldTable& table = TableFor(card.type);
     for (std::size_t i = 0; i < raw.size(); ++i) {
-        if (!raw[i]) continue;
+        if (!raw[i] || (table[i].number && *raw[i] == "-1")) continue;
         // The card-kind constant is GBK on every system, not ANSI.
         bool gbk = card.type == RECOGN_CARD_PERMANENT_RESIDENCE && i + 1 == RECOGN_B_CARD_KIND;
         card.fields[i] = gbk ? GbkToUtf8(*raw[i]) : AnsiToUtf8(*raw[i]);
@@ -41,22 +42,23 @@ Card QueryCard() {
     return card;
 }
 
-bool LongTerm(const Card& card) {
-    if (card.type == 0) return false;
+std::optional<std::string> FieldByKey(const Card& card, const char* key) {
+    if (card.type == 0) return std::nullopt;
     const FieldTable& table = TableFor(card.type);
-    auto valueOf = [&](const char* key) -> const std::optional<std::string>* {
-        for (std::size_t i = 0; i < table.size(); ++i) {
-            if (std::string(table[i].key) == key) return &card.fields[i];
-        }
-        return nullptr;
-    };
-    const auto* year = valueOf("valid_until_year");
-    const auto* month = valueOf("valid_until_month");
-    const auto* day = valueOf("valid_until_day");
-    if (!year || !month || !day || !*year || year->value().empty()) return false;
-    const bool ascii = std::all_of(year->value().begin(), year->value().end(),
-                                   [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-    return !ascii && (!*month || month->value().empty()) && (!*day || day->value().empty());
+    for (std::size_t i = 0; i < table.size(); ++i) {
+        if (std::string(table[i].key) == key) return card.fields[i];
+    }
+    return std::nullopt;
+}
+
+bool LongTerm(const Card& card) {
+    const auto year = FieldByKey(card, "valid_until_year");
+    const auto month = FieldByKey(card, "valid_until_month");
+    const auto day = FieldByKey(card, "valid_until_day");
+    if (!year || year->empty()) return false;
+    const bool ascii =
+        std::all_of(year->begin(), year->end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    return !ascii && (!month || month->empty()) && (!day || day->empty());
 }
 
 }  // namespace idcard

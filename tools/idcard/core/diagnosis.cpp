@@ -7,6 +7,7 @@
 
 #include "el/el_api.h"
 #include "log_texts.h"
+#include "idcard/paths.h"
 #include "idcard/system/platform.h"
 #include "idcard/sdk_probe.h"
 
@@ -80,7 +81,7 @@ LogWatch::LogWatch() {
     if (size <= 0 || elGetLogPath(name.data(), size) != size) return;  // cannot tell: as standard error
     name.resize(static_cast<std::size_t>(size) - 1);
     if (name == "-") return;
-    m_file = AnsiToUtf8(name);
+    m_file = NormalPath(AnsiToUtf8(name));
     std::error_code ec;
     auto reached = fs::file_size(fs::u8path(m_file), ec);
     m_start = ec ? 0 : reached;
@@ -141,6 +142,10 @@ std::optional<std::string> SdkFailure(const SdkProbe& sdk) {
     if (sdk.File().empty()) return std::nullopt;
     if (!sdk.Present()) {
         std::string folder = FolderOf(sdk.File());
+        if (sdk.Absence() != "is missing") {
+            return "the reader SDK " + sdk.File() + " " + sdk.Absence() + " (it is looked for in " + folder +
+                   ", the folder of " + kRecognFile + ")";
+        }
         return std::string("the reader SDK ") + kSdkFile + " is missing from " + folder + ", the folder of " +
                kRecognFile + " where it is looked for";
     }

@@ -3,12 +3,15 @@
 // the port); the rest the tool looks at itself: the files, the SDK's
 // exports, the log and the code page.
 #include <cstdio>
+#include <filesystem>
+#include <system_error>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
 #include "idcard/commands.h"
 #include "idcard/diagnosis.h"
+#include "idcard/paths.h"
 #include "idcard/system/module.h"
 #include "idcard/system/platform.h"
 #include "idcard/render.h"
@@ -85,7 +88,7 @@ Check SdkFileCheck(const SdkProbe& sdk) {
         c.text = "not looked for: the library's folder is unknown";
     } else if (!sdk.Present()) {
         c.verdict = Verdict::Fail;
-        c.text = sdk.File() + " is missing: the library loads the reader SDK from its own folder only";
+        c.text = sdk.File() + " " + sdk.Absence() + ": the library loads the reader SDK from its own folder only";
     }
     c.details = {{"file", OrNull(sdk.File())}, {"present", sdk.Present()}};
     return c;
@@ -161,23 +164,47 @@ Check PortCheck(bool opened, const LogWatch& log, const SdkProbe& sdk) {
     return c;
 }
 
+// True when the two paths (UTF-8) name one file.
+bool SameFile(const std::string& a, const std::string& b) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    if (fs::equivalent(fs::u8path(a), fs::u8path(b), ec)) return true;
+    return NormalPath(fs::absolute(fs::u8path(a), ec).u8string()) ==
+           NormalPath(fs::absolute(fs::u8path(b), ec).u8string());
+}
+
 Check LogCheck(const LogWatch& log) {
     std::string where = log.Where();
     bool toStderr = log.File().empty();
+    // The file EL_LOG asks for, when el could not take it and fell back.
+    const std::string asked = EnvVar("EL_LOG");
+    const bool refused = !asked.empty() && asked != "-" && (toStderr || !SameFile(asked, log.File()));
+    std::string refusal;
+    if (refused) {
+        refusal = "EL_LOG names " + NormalPath(asked) + ", which cannot be written (" +
+                  AppendProblem(asked).value_or("it could not be opened when the log started") + ")";
+    }
     Check c{"log", "log", Verdict::Ok, where + ", writable"};
     std::optional<std::string> problem = toStderr ? std::nullopt : AppendProblem(where);
     if (toStderr) {
         c.verdict = Verdict::Warn;
         c.text = std::string("standard error (") +
-                 (EnvVar("EL_LOG") == "-" ? "EL_LOG is \"-\"" : "el could open no log file") +
+                 (asked == "-" ? "EL_LOG is \"-\""
+                  : refused    ? refusal + ", and el could open no log file of its own"
+                               : "el could open no log file") +
                  "): a host without a console keeps no log";
     } else if (problem) {
         c.verdict = Verdict::Warn;
         c.text = where + " cannot be written: " + *problem;
+    } else if (refused) {
+        c.verdict = Verdict::Warn;
+        c.text = where + ", writable, instead of the file asked for: " + refusal;
     }
     c.details = {{"file", toStderr ? Json() : Json(where)},
                  {"writable", !toStderr && !problem},
-                 {"error", problem ? Json(*problem) : Json()}};
+                 {"error", problem ? Json(*problem) : Json()},
+                 {"requested", asked.empty() ? Json() : Json(NormalPath(asked))},
+                 {"requested_error", refused ? Json(refusal) : Json()}};
     return c;
 }
 

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "idcard/checks.h"
 #include "idcard/system/platform.h"
 
 namespace idcard {
@@ -26,7 +27,7 @@ std::string CardText(const Card& card, bool simulated) {
         }
         out += line + '\n';
     }
-    return out;
+    return out + ChecksText(ChecksOf(card, LocalToday())) + '\n';
 }
 
 std::string SavedText(const SavedFiles& files, bool photoAsked, bool fingerprintAsked) {
@@ -58,8 +59,13 @@ nlohmann::ordered_json CardJson(const Card& card, bool simulated) {
         const auto& value = card.fields[i];
         fields[table[i].key] = value ? nlohmann::ordered_json(*value) : nlohmann::ordered_json();
     }
-    return {{"card_type", card.type}, {"card_kind", CardKind(card.type)}, {"table", TableLetter(card.type)},
-            {"simulated", simulated}, {"long_term", LongTerm(card)},      {"fields", fields}};
+    return {{"card_type", card.type},
+            {"card_kind", CardKind(card.type)},
+            {"table", TableLetter(card.type)},
+            {"simulated", simulated},
+            {"long_term", LongTerm(card)},
+            {"fields", fields},
+            {"checks", ChecksJson(ChecksOf(card, LocalToday()))}};
 }
 
 namespace {

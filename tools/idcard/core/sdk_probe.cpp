@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "idcard/paths.h"
 #include "idcard/system/platform.h"
 #include "sdk_entry_points.h"
 
@@ -29,12 +30,31 @@ std::string SdkBesideRecogn() {
     return (fs::u8path(recogn).parent_path() / fs::u8path(kSdkFile)).u8string();
 }
 
+// How a path that is no regular file is not one.
+std::string NotAFile(const fs::path& path) {
+    std::error_code ec;
+    fs::file_status link = fs::symlink_status(path, ec);
+    if (ec || link.type() == fs::file_type::not_found) return "is missing";
+    fs::file_status target = fs::status(path, ec);
+    if (fs::is_symlink(link)) {
+        if (ec == std::errc::too_many_symbolic_link_levels) return "is a link that loops";
+        if (ec || target.type() == fs::file_type::not_found) {
+            std::error_code readError;
+            fs::path to = fs::read_symlink(path, readError);
+            return "is a link that leads nowhere" + (readError ? std::string() : " (to " + to.u8string() + ")");
+        }
+    }
+    if (fs::is_directory(target)) return "is a folder, not a file";
+    return "is not a regular file";
+}
+
 }  // namespace
 
 SdkProbe::SdkProbe() : m_file(SdkBesideRecogn()) {
     std::error_code ec;
     m_present = !m_file.empty() && fs::is_regular_file(fs::u8path(m_file), ec);
     if (m_present) m_module = Module(m_file);
+    if (!m_present && !m_file.empty()) m_absence = NotAFile(fs::u8path(m_file));
 }
 
 std::vector<std::string> SdkProbe::MissingDependencies() const {
@@ -67,7 +87,14 @@ std::string SdkProbe::SimText(const char* entry) const {
     return AnsiToUtf8(text);
 }
 
-std::string SdkProbe::ScenarioSource() const { return SimText(kSimSource); }
+std::string SdkProbe::ScenarioSource() const {
+    std::string source = SimText(kSimSource);
+    for (const char* kind : {"env ", "file "}) {
+        std::string prefix = kind;
+        if (source.rfind(prefix, 0) == 0) return prefix + NormalPath(source.substr(prefix.size()));
+    }
+    return source;
+}
 
 std::string SdkProbe::ScenarioError() const { return SimText(kSimError); }
 

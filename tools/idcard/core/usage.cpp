@@ -22,6 +22,15 @@ int ParseCount(const std::string& option, const std::string& text) {
     return static_cast<int>(value);
 }
 
+int ParsePort(const std::string& option, const std::string& text) {
+    bool digits = !text.empty() && text.size() <= 18 && text.find_first_not_of("0123456789") == std::string::npos;
+    long long value = digits ? std::strtoll(text.c_str(), nullptr, 10) : -1;
+    if (value < 0 || value > 65535) {
+        throw UsageError(option + " must be a port number from 0 to 65535, not \"" + text + "\"");
+    }
+    return static_cast<int>(value);
+}
+
 double ParseSeconds(const std::string& option, const std::string& text, double most) {
     char* end = nullptr;
     double value = std::strtod(text.c_str(), &end);

@@ -98,6 +98,8 @@ int Watch(const WatchOptions& options, StopSignals& stops, std::optional<std::st
         Complain("background detection could not be started (log: " + log.Where() + ").");
         return kNotInitialised;
     }
+    // Once, so that someone at the console knows the tool is not stuck.
+    Write(Stream::Err, "idcard watch: waiting for a card (Ctrl+C stops).\n");
 
     std::optional<Clock::time_point> deadline;
     if (options.timeout) {

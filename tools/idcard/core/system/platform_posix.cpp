@@ -12,6 +12,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "idcard/paths.h"
 #include "idcard/system/platform.h"
 #include "recogn.h"
 
@@ -127,7 +128,8 @@ std::string LoadedLibraryPath(const char* fileName) {
     link_map* map = nullptr;
     if (dlinfo(handle, RTLD_DI_LINKMAP, &map) == 0 && map && map->l_name) path = map->l_name;
     dlclose(handle);
-    return path;
+    // Found through a run path such as $ORIGIN/../lib: shown without "bin/..".
+    return NormalPath(path);
 }
 
 }  // namespace idcard

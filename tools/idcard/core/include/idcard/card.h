@@ -14,9 +14,14 @@ namespace idcard {
 struct Card {
     // 1, 2 or 3; 0 when the library gave no field at all.
     int type = 0;
-    // Row i is index i + 1, in UTF-8; nothing where GetIdCardData says -1.
+    // Row i is index i + 1, in UTF-8; nothing where GetIdCardData says -1,
+    // nor for a number field the card does not carry (its text "-1").
     std::array<std::optional<std::string>, kFieldCount> fields;
 };
+
+// The field of the card's table named `key` (as in field_tables.cpp);
+// nothing when the card has no value there or its table no such field.
+std::optional<std::string> FieldByKey(const Card& card, const char* key);
 
 // True for a card valid without end: its valid-until date is a word (such
 // as 长期, "long term") instead of YYYYMMDD. recogn gives such a date whole

@@ -14,6 +14,9 @@ constexpr int kFieldCount = RECOGN_FIELD_MAX;
 struct FieldName {
     const char* key;    // JSON name
     const char* label;  // shown in the text output
+    // Given by the library as decimal text, "-1" when the card carries
+    // none: such a field is shown as absent.
+    bool number = false;
 };
 
 using FieldTable = std::array<FieldName, kFieldCount>;  // row i is index i + 1

@@ -39,14 +39,15 @@ struct SavedFiles {
 // One line for the card type (ending "simulated reader" for a card the
 // simulated SDK served), then one per index: number, label, value (empty
 // where the card has none); a long-term card's valid-until year says
-// "(long-term)" after its text.
+// "(long-term)" after its text; last the line of its checks on today's
+// local date (checks.h).
 std::string CardText(const Card& card, bool simulated);
 // The lines naming the saved files, for those asked for.
 std::string SavedText(const SavedFiles& files, bool photoAsked, bool fingerprintAsked);
 
 // {"card_type": 1, "card_kind": "...", "table": "A", "simulated": false,
-// "long_term": false, "fields": {"name": ...}} with null for a field the
-// card has none of.
+// "long_term": false, "fields": {"name": ...}, "checks": {...}} with null
+// for a field the card has none of, and the checks on today's local date.
 nlohmann::ordered_json CardJson(const Card& card, bool simulated);
 // Adds "photo" and "fingerprint": objects naming the files (with "error"
 // when one could not be written), or null when none is on the card.

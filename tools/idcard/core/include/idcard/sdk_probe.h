@@ -24,7 +24,12 @@ public:
 
     // The file (UTF-8); empty when recogn's own file is unknown.
     const std::string& File() const { return m_file; }
+    // True when it is a file (or a link to one).
     bool Present() const { return m_present; }
+    // What is there instead of a file: "is missing", "is a folder, not a
+    // file", "is a link that loops", "is a link that leads nowhere (to
+    // TARGET)"; empty when Present() or the file is unknown.
+    const std::string& Absence() const { return m_absence; }
     bool Loaded() const { return m_module.Loaded(); }
     // Why it did not load, in the system's words.
     const std::string& LoadError() const { return m_module.Error(); }
@@ -50,6 +55,7 @@ private:
 
     std::string m_file;
     bool m_present = false;
+    std::string m_absence;
     Module m_module;
 };
 

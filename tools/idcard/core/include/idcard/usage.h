@@ -21,6 +21,8 @@ public:
 
 // --count: a whole number of 1 or more.
 int ParseCount(const std::string& option, const std::string& text);
+// --port: a port number, 0 to 65535 (0: any free port).
+int ParsePort(const std::string& option, const std::string& text);
 // --timeout: seconds, from 0.001 up to `most`.
 double ParseSeconds(const std::string& option, const std::string& text, double most);
 // --photo / --fp: a file name; "-" (standard output) and "" are refused.
