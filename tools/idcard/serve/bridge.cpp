@@ -39,9 +39,11 @@ void SetLimits(httplib::Server& server) {
     server.set_socket_options(OwnThePort);
 }
 
-// A status the library of HTTP set by itself, given the bridge's body.
+// A status the library of HTTP set by itself, given the bridge's body; an
+// error answer carries the bridge's error and nothing else, whatever a
+// handler had put in it.
 Verdict AnswerLibraryError(const Request&, Response& res) {
-    if (!res.body.empty()) return Verdict::Unhandled;
+    if (res.body.rfind("{\"error\":", 0) == 0) return Verdict::Unhandled;
     Harden(res);
     SendError(res, res.status, ErrorCode(res.status),
               res.status == 404 ? "There is no such endpoint." : "The request was refused.");
@@ -131,7 +133,7 @@ void SetUpBridge(httplib::Server& server, int port, const OriginPolicy& origins,
     server.Post("/v1/read", [&reader](const Request& req, Response& res, const httplib::ContentReader& body) {
         AnswerRead(reader, req, res, body);
     });
-    server.Get("/v1/events", [&hub](const Request&, Response& res) { AnswerEvents(hub, res); });
+    server.Get("/v1/events", [&hub](const Request& req, Response& res) { AnswerEvents(hub, req, res); });
 }
 
 }  // namespace idcard::serve
