@@ -387,6 +387,7 @@ if __name__ == "__main__":
         suite.addTest(Endpoints("test_status_read_and_the_card_as_idcard_read_gives_it"))
         suite.addTest(Events("test_three_cards_reach_the_listener_and_detection_follows_the_listeners"))
         suite.addTest(Security("test_origin_must_be_on_the_list_whole"))
+        suite.addTest(Security("test_an_incomplete_request_never_reads_the_card"))
         result = unittest.TextTestRunner(verbosity=2).run(suite)
         sys.exit(0 if result.wasSuccessful() else 1)
     unittest.main(verbosity=2)
