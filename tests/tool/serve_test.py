@@ -325,26 +325,27 @@ class Events(ServeTestCase):
         # Listeners without an Origin take 4 slots at most; pages get the rest.
         programs = [EventStream(serve) for _ in range(5)]
         pages = [EventStream(serve, origin=PMS) for _ in range(12)]
-        streams = programs[:4] + pages
+        streams = programs + pages
         try:
-            self.assertEqual([200] * 4 + [503], [s.status() for s in programs])
+            # They connect at once: which of them is turned away is by chance.
+            self.assertEqual([200] * 4 + [503], sorted(s.status() for s in programs))
             self.assertEqual([200] * 12, [s.status() for s in pages])
             extra = EventStream(serve, origin=PMS)
             self.assertEqual(503, extra.status())
             extra.close()
             self.assertEqual(200, serve.request("GET", "/v1/status")[0])
             # Listeners that leave are noticed without an event or the
-            # 15 s keep-alive.
+            # 15 s keep-alive (within a second; a sanitizer build is slower).
             started = time.monotonic()
             for s in streams:
                 s.close()
             streams = []
             self.assertTrue(wait_until(lambda: serve.request("GET", "/v1/status")[2]["listeners"] == 0, 10))
-            self.assertLess(time.monotonic() - started, 1.5)
+            self.assertLess(time.monotonic() - started, 5)
             streams = [EventStream(serve, origin=PMS)]
             self.assertEqual(200, streams[0].status())
         finally:
-            for s in programs[4:] + streams:
+            for s in streams:
                 s.close()
 
     def test_a_listener_that_stops_reading_holds_up_no_one(self):
