@@ -30,7 +30,7 @@ struct Outcome {
 };
 
 Outcome Check(const std::vector<std::string>& hosts, const std::vector<std::string>& origins) {
-    Access access = CheckAccess(CallerHeaders{hosts, origins}, kPort, OriginPolicy({kPms}, kPort));
+    Access access = CheckAccess(CallerHeaders{hosts, origins, {}, "/v1/read"}, kPort, OriginPolicy({kPms}, kPort));
     if (access.refusal) {
         EXPECT_EQ(403, access.refusal->status);
         EXPECT_FALSE(access.allowOrigin);
@@ -112,8 +112,8 @@ TEST(AccessPolicy, HostIsCheckedAgainstTheConfiguredPort) {
     OriginPolicy policy({}, 8080);
     EXPECT_FALSE(idcard::serve::CheckHost({"localhost:8080"}, 8080).refusal);
     EXPECT_TRUE(idcard::serve::CheckHost({"localhost:" + kPortText}, 8080).refusal);
-    EXPECT_FALSE(CheckAccess({{"[::1]:8080"}, {"http://[::1]:8080"}}, 8080, policy).refusal);
-    EXPECT_TRUE(CheckAccess({{"[::1]:8080"}, {"http://[::1]:" + kPortText}}, 8080, policy).refusal);
+    EXPECT_FALSE(CheckAccess({{"[::1]:8080"}, {"http://[::1]:8080"}, {}, "/v1/read"}, 8080, policy).refusal);
+    EXPECT_TRUE(CheckAccess({{"[::1]:8080"}, {"http://[::1]:" + kPortText}, {}, "/v1/read"}, 8080, policy).refusal);
 }
 
 struct OriginCase {
@@ -190,12 +190,56 @@ TEST(AccessPolicy, TheHostIsRefusedBeforeTheOriginIsLookedAt) {
 }
 
 TEST(AccessPolicy, RefusalsCarryTheBridgesAnswer) {
-    Access host = CheckAccess({{"evil.test"}, {}}, kPort, OriginPolicy({}, kPort));
+    Access host = CheckAccess({{"evil.test"}, {}, {}, "/v1/read"}, kPort, OriginPolicy({}, kPort));
     ASSERT_TRUE(host.refusal);
     EXPECT_STREQ("This service answers only to 127.0.0.1, localhost or [::1] with its port.", host.refusal->message);
-    Access origin = CheckAccess({{kOwnHost}, {"null"}}, kPort, OriginPolicy({}, kPort));
+    Access origin = CheckAccess({{kOwnHost}, {"null"}, {}, "/v1/read"}, kPort, OriginPolicy({}, kPort));
     ASSERT_TRUE(origin.refusal);
     EXPECT_STREQ("This page's origin is not on the service's allow-list (--allow-origin).", origin.refusal->message);
+}
+
+// A browser says where a request comes from (Sec-Fetch-Site). Under /v1/,
+// one that does not come from the bridge's own page must carry an allowed
+// Origin: an <img> or <script> of another page carries none. A request
+// that says nothing of either (a program, curl) is let in as before.
+TEST(AccessPolicy, AnotherPagesRequestWithoutOriginIsRefused) {
+    const struct {
+        std::vector<std::string> sites;
+        std::vector<std::string> origins;
+        std::string path;
+        const char* error;  // empty: let in
+    } cases[] = {
+        {{}, {}, "/v1/read", ""},                 // a program
+        {{"same-origin"}, {}, "/v1/events", ""},  // the demo page's EventSource
+        {{"same-origin"}, {}, "/v1/status", ""},
+        {{"same-site"}, {}, "/v1/events", "origin_not_allowed"},  // an <img> on another loopback port
+        {{"same-site"}, {}, "/v1/read", "origin_not_allowed"},
+        {{"cross-site"}, {}, "/v1/status", "origin_not_allowed"},  // a <script> of a web site
+        {{"none"}, {}, "/v1/status", "origin_not_allowed"},        // typed into the address bar
+        {{"SAME-ORIGIN"}, {}, "/v1/events", "origin_not_allowed"},
+        {{""}, {}, "/v1/events", "origin_not_allowed"},
+        {{"same-origin", "cross-site"}, {}, "/v1/events", "origin_not_allowed"},
+        {{"same-origin", "same-origin"}, {}, "/v1/events", "origin_not_allowed"},
+        // The demo page itself may be opened from anywhere.
+        {{"cross-site"}, {}, "/", ""},
+        {{"none"}, {}, "/", ""},
+        {{"cross-site"}, {}, "/v1", ""},  // no endpoint: 404 later
+        // With an Origin, the allow-list decides, whatever the site.
+        {{"cross-site"}, {kPms}, "/v1/read", ""},
+        {{"same-site"}, {"http://127.0.0.1:" + kPortText}, "/v1/events", ""},
+        {{"same-site"}, {"http://127.0.0.1:8080"}, "/v1/events", "origin_not_allowed"},
+        {{"same-origin"}, {"https://evil.test"}, "/v1/read", "origin_not_allowed"},
+    };
+    OriginPolicy policy({kPms}, kPort);
+    for (const auto& c : cases) {
+        SCOPED_TRACE("Sec-Fetch-Site: " + (c.sites.empty() ? std::string("(none)") : c.sites.front()) + " " + c.path +
+                     (c.origins.empty() ? "" : " Origin: " + c.origins.front()));
+        Access access = CheckAccess({{kOwnHost}, c.origins, c.sites, c.path}, kPort, policy);
+        EXPECT_EQ(c.error, std::string(access.refusal ? access.refusal->error : ""));
+    }
+    Access refused = idcard::serve::CheckFetchSite({{kOwnHost}, {}, {"same-site"}, "/v1/events"});
+    ASSERT_TRUE(refused.refusal);
+    EXPECT_EQ(403, refused.refusal->status);
 }
 
 // --allow-origin takes an origin in any spelling a browser would serialise

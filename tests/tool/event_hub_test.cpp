@@ -48,6 +48,23 @@ TEST(EventHub, ListenersJoinAndLeaveUpToTheLimit) {
     EXPECT_EQ(0, hub.Listeners());
 }
 
+TEST(EventHub, ListenersWithoutOriginTakeAFewSlotsOnly) {
+    EventHub hub;
+    for (int i = 0; i < EventHub::kMaxWithoutOrigin; ++i) ASSERT_TRUE(hub.Join(false)) << "listener " << i;
+    EXPECT_FALSE(hub.Join(false));
+    // Pages with an Origin still find every other slot.
+    for (int i = EventHub::kMaxWithoutOrigin; i < EventHub::kMaxListeners; ++i) ASSERT_TRUE(hub.Join(true));
+    EXPECT_FALSE(hub.Join(true));
+    EXPECT_EQ(EventHub::kMaxListeners, hub.Listeners());
+    // One without an Origin leaving frees a slot for another without.
+    hub.Leave(false);
+    EXPECT_TRUE(hub.Join(false));
+    EXPECT_FALSE(hub.Join(true));
+    hub.Leave(true);
+    EXPECT_FALSE(hub.Join(false));
+    EXPECT_TRUE(hub.Join(true));
+}
+
 TEST(EventHub, ListenersGetTheEventsPostedSinceTheyJoinedInOrder) {
     EventHub hub;
     hub.PostReader("before");

@@ -22,16 +22,18 @@ serve_support.BIN = sys.argv[1]
 SCREENSHOT = sys.argv[2]
 del sys.argv[1:]
 
-PAGE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "serve_browser_page.html")
+HERE = os.path.dirname(os.path.abspath(__file__))
+PAGE = os.path.join(HERE, "serve_browser_page.html")
+HOSTILE_PAGE = os.path.join(HERE, "serve_browser_hostile_page.html")
 
 
 class PageServer:
     """The front-desk page, served from a loopback port of its own."""
 
-    def __init__(self):
+    def __init__(self, page=PAGE):
         class Handler(http.server.BaseHTTPRequestHandler):
             def do_GET(self):
-                with open(PAGE, "rb") as f:
+                with open(page, "rb") as f:
                     body = f.read()
                 self.send_response(200)
                 self.send_header("Content-Type", "text/html; charset=utf-8")
@@ -110,6 +112,31 @@ class Browser(unittest.TestCase):
         err = serve.stderr()
         self.assertIn("POST /v1/read 403 origin " + self.other.origin, err)
         self.assertIn("GET /v1/events 403 origin " + self.other.origin, err)
+
+    def test_another_pages_images_and_scripts_take_no_slot_and_read_nothing(self):
+        # Fetch Metadata tells them apart: an <img> or <script> of a page on
+        # another loopback port comes "same-site", without an Origin.
+        hostile = PageServer(HOSTILE_PAGE)
+        try:
+            path, _ = delayed_three_cards(self.dir.name, 4000, card_ms=2000)
+            serve = self.serve(path, "--allow-origin", self.allowed.origin)
+            before = serve.log_size()
+            self.chromium.navigate(hostile.url(serve))
+            self.assertTrue(self.chromium.wait_for("window.done", timeout=30))
+            status = serve.request("GET", "/v1/status")[2]
+            self.assertEqual((0, False), (status["listeners"], status["detecting"]))
+            self.assertEqual(before, serve.log_size(), "the reader was called")
+            err = serve.stderr()
+            self.assertEqual(20, err.count("GET /v1/events 403 origin -"), err[-2000:])
+            self.assertNotIn("/v1/read 200", err)
+            # The allowed page still gets its cards and its read.
+            self.chromium.navigate(self.allowed.url(serve))
+            result = self.chromium.wait_for("window.result && window.result.cards.length >= 1 && "
+                                            "window.result.read && window.result", timeout=40)
+            self.assertTrue(result, self.chromium.evaluate("JSON.stringify(window.result)"))
+            self.assertEqual(200, result["read"]["status"])
+        finally:
+            hostile.close()
 
     def test_demo_page_shows_the_card(self):
         serve = self.serve(scenario_path("resident-card.json"))

@@ -16,6 +16,7 @@ import socket
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 import unittest
 
@@ -216,11 +217,13 @@ class Security(ServeTestCase):
         long_target = "POST /v1/read?%s HTTP/1.1\r\n%sContent-Length: 0\r\n\r\n" % ("c" * 9000, host)
         body = "POST /v1/read HTTP/1.1\r\n%sContent-Length: 1025\r\n\r\n%s" % (host, "d" * 1025)
         chunked = "POST /v1/read HTTP/1.1\r\n%sTransfer-Encoding: chunked\r\n\r\n0\r\n\r\n" % host
+        two_lengths = "POST /v1/read HTTP/1.1\r\n%sContent-Length: 0\r\nContent-Length: 3\r\n\r\nabc" % host
         for name, request, codes in [("one header line over 8 KiB", one_long, (400, 431)),
                                      ("headers over 8 KiB in all", many, (431,)),
                                      ("request line over 8 KiB", long_target, (414,)),
                                      ("body over 1 KiB", body, (413,)),
-                                     ("body of no stated length", chunked, (411,))]:
+                                     ("body of no stated length", chunked, (411,)),
+                                     ("differing Content-Length headers", two_lengths, (400,))]:
             with self.subTest(name):
                 before = self.s.log_size()
                 self.assertIn(self.s.raw(request.encode()), codes)
@@ -234,6 +237,65 @@ class Security(ServeTestCase):
             self.assertEqual(200, self.s.request("POST", "/v1/read", body=b"", timeout=5)[0])
             self.assertEqual(b"", silent.recv(100))  # closed by the service
             self.assertLess(time.monotonic() - started, 20)
+
+
+    def test_an_incomplete_request_never_reads_the_card(self):
+        head = "POST /v1/read HTTP/1.1\r\nHost: %s\r\nContent-Length: 10\r\n\r\nabc" % self.s.host
+        before = self.s.log_size()
+        # Three bytes of ten, then silence: closed at the deadline, unanswered.
+        started = time.monotonic()
+        with socket.create_connection(("127.0.0.1", self.s.port), timeout=20) as s:
+            s.sendall(head.encode())
+            self.assertEqual(b"", s.recv(100000))
+        self.assertLess(time.monotonic() - started, 10)
+        # Three bytes of ten, then the client closes.
+        with socket.create_connection(("127.0.0.1", self.s.port), timeout=20) as s:
+            s.sendall(head.encode())
+        # Both would have read by now; the same request whole does read.
+        time.sleep(1)
+        self.assertEqual(before, self.s.log_size(), "the reader was called")
+        status, _, card = self.s.request("POST", "/v1/read", body=b"0123456789")
+        self.assertEqual(200, status)
+        self.assertIn("fields", card)
+        self.assertGreater(self.s.log_size(), before)
+
+    def test_slow_clients_block_nobody_and_are_closed(self):
+        # 100 clients sending their head a byte every half second.
+        slow = [socket.create_connection(("127.0.0.1", self.s.port), timeout=30) for _ in range(100)]
+        head = ("GET /v1/status HTTP/1.1\r\nHost: %s\r\nX-Slow: %s\r\n\r\n" % (self.s.host, "s" * 40)).encode()
+        closed = set()
+        stop = threading.Event()
+
+        def trickle():
+            for i in range(len(head)):
+                for n, s in enumerate(slow):
+                    if n not in closed:
+                        try:
+                            s.sendall(head[i:i + 1])
+                        except OSError:
+                            closed.add(n)
+                if stop.wait(0.5):
+                    return
+
+        sender = threading.Thread(target=trickle, daemon=True)
+        sender.start()
+        try:
+            time.sleep(1)
+            for _ in range(3):
+                started = time.monotonic()
+                self.assertEqual(200, self.s.request("POST", "/v1/read", body=b"", timeout=10)[0])
+                self.assertLess(time.monotonic() - started, 1.0)
+            # None of them gets more than a few seconds for its head.
+            for s in slow:
+                try:
+                    self.assertEqual(b"", s.recv(100))
+                except ConnectionResetError:
+                    pass
+        finally:
+            stop.set()
+            sender.join(timeout=30)
+            for s in slow:
+                s.close()
 
 
 class Events(ServeTestCase):
@@ -258,15 +320,30 @@ class Events(ServeTestCase):
         self.assertTrue(wait_until(lambda: not serve.request("GET", "/v1/status")[2]["detecting"], 20))
         self.assertEqual(0, serve.request("GET", "/v1/status")[2]["listeners"])
 
-    def test_seventeenth_listener_is_turned_away(self):
-        serve = self.serve(scenario_path("empty-reader.json"))
-        streams = [EventStream(serve) for _ in range(16)]
+    def test_seventeenth_listener_is_turned_away_and_a_closed_one_frees_its_slot_at_once(self):
+        serve = self.serve(scenario_path("empty-reader.json"), "--allow-origin", PMS)
+        # Listeners without an Origin take 4 slots at most; pages get the rest.
+        programs = [EventStream(serve) for _ in range(5)]
+        pages = [EventStream(serve, origin=PMS) for _ in range(12)]
+        streams = programs + pages
         try:
-            self.assertEqual([200] * 16, [s.status() for s in streams])
-            extra = EventStream(serve)
+            # They connect at once: which of them is turned away is by chance.
+            self.assertEqual([200] * 4 + [503], sorted(s.status() for s in programs))
+            self.assertEqual([200] * 12, [s.status() for s in pages])
+            extra = EventStream(serve, origin=PMS)
             self.assertEqual(503, extra.status())
             extra.close()
             self.assertEqual(200, serve.request("GET", "/v1/status")[0])
+            # Listeners that leave are noticed without an event or the
+            # 15 s keep-alive (within a second; a sanitizer build is slower).
+            started = time.monotonic()
+            for s in streams:
+                s.close()
+            streams = []
+            self.assertTrue(wait_until(lambda: serve.request("GET", "/v1/status")[2]["listeners"] == 0, 10))
+            self.assertLess(time.monotonic() - started, 5)
+            streams = [EventStream(serve, origin=PMS)]
+            self.assertEqual(200, streams[0].status())
         finally:
             for s in streams:
                 s.close()
@@ -311,6 +388,7 @@ if __name__ == "__main__":
         suite.addTest(Endpoints("test_status_read_and_the_card_as_idcard_read_gives_it"))
         suite.addTest(Events("test_three_cards_reach_the_listener_and_detection_follows_the_listeners"))
         suite.addTest(Security("test_origin_must_be_on_the_list_whole"))
+        suite.addTest(Security("test_an_incomplete_request_never_reads_the_card"))
         result = unittest.TextTestRunner(verbosity=2).run(suite)
         sys.exit(0 if result.wasSuccessful() else 1)
     unittest.main(verbosity=2)

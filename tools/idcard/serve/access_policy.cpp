@@ -8,6 +8,9 @@ const Refusal kHostRefused{403, "host_not_allowed",
 const Refusal kOriginRefused{403, "origin_not_allowed",
                              "This page's origin is not on the service's allow-list (--allow-origin)."};
 
+const Refusal kNoOriginRefused{403, "origin_not_allowed",
+                               "A request from another page must come with an allowed Origin (fetch or EventSource)."};
+
 }  // namespace
 
 Access CheckHost(const std::vector<std::string>& hosts, int port) {
@@ -21,9 +24,17 @@ Access CheckOrigin(const std::vector<std::string>& origins, const OriginPolicy& 
     return {std::nullopt, origins.front()};
 }
 
+Access CheckFetchSite(const CallerHeaders& caller) {
+    if (!caller.origins.empty() || caller.fetchSites.empty() || caller.path.rfind("/v1/", 0) != 0) return {};
+    if (caller.fetchSites.size() == 1 && caller.fetchSites.front() == "same-origin") return {};
+    return {kNoOriginRefused, std::nullopt};
+}
+
 Access CheckAccess(const CallerHeaders& caller, int port, const OriginPolicy& policy) {
     Access host = CheckHost(caller.hosts, port);
     if (host.refusal) return host;
+    Access site = CheckFetchSite(caller);
+    if (site.refusal) return site;
     return CheckOrigin(caller.origins, policy);
 }
 

@@ -1,6 +1,9 @@
 #include "bridge.h"
 
+#include <chrono>
+
 #include "checks.h"
+#include "connections.h"
 #include "http.h"
 #include "idcard/system/platform.h"
 #include "respond.h"
@@ -36,9 +39,11 @@ void SetLimits(httplib::Server& server) {
     server.set_socket_options(OwnThePort);
 }
 
-// A status the library of HTTP set by itself, given the bridge's body.
+// A status the library of HTTP set by itself, given the bridge's body; an
+// error answer carries the bridge's error and nothing else, whatever a
+// handler had put in it.
 Verdict AnswerLibraryError(const Request&, Response& res) {
-    if (!res.body.empty()) return Verdict::Unhandled;
+    if (res.body.rfind("{\"error\":", 0) == 0) return Verdict::Unhandled;
     Harden(res);
     SendError(res, res.status, ErrorCode(res.status),
               res.status == 404 ? "There is no such endpoint." : "The request was refused.");
@@ -58,7 +63,62 @@ void LogRequest(const Request& req, const Response& res) {
                            std::to_string(res.status) + " origin " + origin + "\n");
 }
 
+// A connection's stream for cpp-httplib: first the bytes the gate read (the
+// whole request, as a rule), then the socket itself until the request's
+// deadline.
+class RequestStream : public httplib::Stream {
+public:
+    RequestStream(Arrival& arrival, time_t readSec, time_t readUsec, time_t writeSec, time_t writeUsec)
+        : m_arrival(arrival), m_socket(arrival.sock, readSec, readUsec, writeSec, writeUsec) {}
+
+    bool is_readable() const override {
+        return m_offset < m_arrival.bytes.size() || (InTime() && m_socket.is_readable());
+    }
+    bool is_writable() const override { return m_socket.is_writable(); }
+    ssize_t read(char* ptr, size_t size) override {
+        if (m_offset < m_arrival.bytes.size()) {
+            size = std::min(size, m_arrival.bytes.size() - m_offset);
+            m_arrival.bytes.copy(ptr, size, m_offset);
+            m_offset += size;
+            return static_cast<ssize_t>(size);
+        }
+        return InTime() ? m_socket.read(ptr, size) : -1;
+    }
+    ssize_t write(const char* ptr, size_t size) override { return m_socket.write(ptr, size); }
+    void get_remote_ip_and_port(std::string& ip, int& port) const override {
+        m_socket.get_remote_ip_and_port(ip, port);
+    }
+    void get_local_ip_and_port(std::string& ip, int& port) const override { m_socket.get_local_ip_and_port(ip, port); }
+    socket_t socket() const override { return m_arrival.sock; }
+
+private:
+    bool InTime() const { return std::chrono::steady_clock::now() < m_arrival.deadline; }
+
+    Arrival& m_arrival;
+    httplib::detail::SocketStream m_socket;
+    std::size_t m_offset = 0;
+};
+
 }  // namespace
+
+BridgeServer::BridgeServer() {
+    new_task_queue = [this]() -> httplib::TaskQueue* {
+        auto queue = std::make_unique<ConnectionQueue>([this](Arrival& arrival) { Serve(arrival); }, kWorkers);
+        m_queue = queue.get();
+        return queue.release();  // owned by the accepting loop from here
+    };
+}
+
+bool BridgeServer::process_and_close_socket(socket_t sock) {
+    m_queue->Admit(sock);
+    return true;
+}
+
+void BridgeServer::Serve(Arrival& arrival) {
+    RequestStream stream(arrival, read_timeout_sec_, read_timeout_usec_, write_timeout_sec_, write_timeout_usec_);
+    bool closed = false;
+    process_request(stream, true, closed, nullptr);
+}
 
 void SetUpBridge(httplib::Server& server, int port, const OriginPolicy& origins, Reader& reader, EventHub& hub) {
     SetLimits(server);
@@ -73,7 +133,7 @@ void SetUpBridge(httplib::Server& server, int port, const OriginPolicy& origins,
     server.Post("/v1/read", [&reader](const Request& req, Response& res, const httplib::ContentReader& body) {
         AnswerRead(reader, req, res, body);
     });
-    server.Get("/v1/events", [&hub](const Request&, Response& res) { AnswerEvents(hub, res); });
+    server.Get("/v1/events", [&hub](const Request& req, Response& res) { AnswerEvents(hub, req, res); });
 }
 
 }  // namespace idcard::serve

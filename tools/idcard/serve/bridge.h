@@ -3,23 +3,41 @@
 #ifndef IDCARD_SERVE_BRIDGE_H
 #define IDCARD_SERVE_BRIDGE_H
 
+#include <memory>
 #include <string>
 
+#include "http.h"
 #include "idcard/serve/event_hub.h"
 #include "idcard/serve/origin.h"
 #include "reader.h"
-
-namespace httplib {
-class Server;
-}
 
 namespace idcard::serve {
 
 // Limits of one request.
 constexpr std::size_t kHeaderLimit = 8 * 1024;  // request line and headers
 constexpr std::size_t kBodyLimit = 1024;
-constexpr int kIdleSeconds = 5;        // a silent or idle connection is closed after this
+constexpr int kRequestSeconds = 3;     // a request (head and body) must arrive whole within this
+constexpr int kIdleSeconds = 5;        // a stalled write is given up after this
 constexpr int kKeepAliveSeconds = 15;  // a comment on the event stream this often
+
+class ConnectionQueue;
+struct Arrival;
+
+// The HTTP server of the bridge: cpp-httplib's, with its connections taken
+// whole before a worker sees them (connections.h). Enough workers for every
+// event listener plus requests.
+class BridgeServer : public httplib::Server {
+public:
+    static constexpr std::size_t kWorkers = EventHub::kMaxListeners + 8;
+
+    BridgeServer();
+
+private:
+    bool process_and_close_socket(socket_t sock) override;
+    void Serve(Arrival& arrival);
+
+    ConnectionQueue* m_queue = nullptr;  // while listening
+};
 
 // Sets up routes, checks, limits and the access log on a server listening
 // on `port` (the bridge's, also on its second address).

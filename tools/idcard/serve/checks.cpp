@@ -1,5 +1,7 @@
 #include "checks.h"
 
+#include <algorithm>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -75,7 +77,9 @@ bool RefuseHost(const Request& req, Response& res, int port) {
 }
 
 bool RefuseOrigin(const Request& req, Response& res, const OriginPolicy& origins) {
-    Access access = CheckOrigin(HeaderValues(req, "Origin"), origins);
+    CallerHeaders caller{{}, HeaderValues(req, "Origin"), HeaderValues(req, "Sec-Fetch-Site"), req.path};
+    if (Refused(CheckFetchSite(caller), res)) return true;
+    Access access = CheckOrigin(caller.origins, origins);
     if (Refused(access, res)) return true;
     if (access.allowOrigin) res.set_header("Access-Control-Allow-Origin", *access.allowOrigin);
     return false;
@@ -112,6 +116,12 @@ bool RefuseWrongMethod(const Request& req, Response& res) {
 }
 
 bool RefuseBody(const Request& req, Response& res) {
+    // Lengths that differ leave the body's end unknown (RFC 9112, 6.3).
+    std::vector<std::string> lengths = HeaderValues(req, "Content-Length");
+    if (std::adjacent_find(lengths.begin(), lengths.end(), std::not_equal_to<>()) != lengths.end()) {
+        SendError(res, 400, "bad_request", "The request has differing Content-Length headers.");
+        return true;
+    }
     auto length = ContentLength(req);
     if (req.has_header("Transfer-Encoding") || !length) {
         SendError(res, 411, "length_required", "A request body needs a Content-Length.");

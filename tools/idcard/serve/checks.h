@@ -14,7 +14,8 @@ namespace idcard::serve {
 bool RefuseLongHeaders(const httplib::Request& req, httplib::Response& res);
 // 403 for a Host that does not name the bridge (CheckHost).
 bool RefuseHost(const httplib::Request& req, httplib::Response& res, int port);
-// 403 for a page not on the allow-list (CheckOrigin); an allowed page's
+// 403 for a page not on the allow-list (CheckOrigin), or another page's
+// request under /v1/ with no Origin at all (CheckFetchSite); an allowed page's
 // origin goes into Access-Control-Allow-Origin.
 bool RefuseOrigin(const httplib::Request& req, httplib::Response& res, const OriginPolicy& origins);
 // OPTIONS: 204 with what may be asked, for pages too (CORS preflight).

@@ -16,22 +16,25 @@ void EventHub::Stop() {
     if (m_encoder.joinable()) m_encoder.join();
 }
 
-std::optional<std::uint64_t> EventHub::Join() {
+std::optional<std::uint64_t> EventHub::Join(bool withOrigin) {
     std::uint64_t cursor;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         if (m_stopping || m_listeners >= kMaxListeners) return std::nullopt;
+        if (!withOrigin && m_withoutOrigin >= kMaxWithoutOrigin) return std::nullopt;
         ++m_listeners;
+        if (!withOrigin) ++m_withoutOrigin;
         cursor = m_next;
     }
     if (m_changed) m_changed();
     return cursor;
 }
 
-void EventHub::Leave() {
+void EventHub::Leave(bool withOrigin) {
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         --m_listeners;
+        if (!withOrigin) --m_withoutOrigin;
     }
     if (m_changed) m_changed();
 }

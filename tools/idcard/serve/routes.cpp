@@ -1,5 +1,6 @@
 #include "routes.h"
 
+#include <chrono>
 #include <memory>
 
 #include "bridge.h"
@@ -14,6 +15,10 @@ namespace {
 
 std::string EventText(const Event& event) { return "event: " + event.name + "\ndata: " + event.data + "\n\n"; }
 
+// How often a listener's connection is looked at while no event comes: one
+// that left is noticed within this, and its slot freed.
+constexpr auto kLeftCheck = std::chrono::milliseconds(250);
+
 // One listener's place in the event stream, kept between the chunks its
 // connection asks for.
 struct EventStream {
@@ -22,21 +27,30 @@ struct EventStream {
     bool greeted = false;
 
     // The next chunk: a greeting first, then the events as they come, a
-    // keep-alive comment when none came for a while.
+    // keep-alive comment when none came for a while; nothing more once the
+    // listener has closed its connection.
     bool Next(httplib::DataSink& sink) {
         if (!greeted) {
             greeted = true;
             return sink.write(": connected\n\n", 13);
         }
-        EventHub::Batch batch = hub.Wait(cursor, std::chrono::seconds(kKeepAliveSeconds));
-        if (batch.ended) {
-            sink.done();
-            return true;
-        }
-        if (batch.lost) return false;  // too slow a reader: cut off
+        auto quietUntil = std::chrono::steady_clock::now() + std::chrono::seconds(kKeepAliveSeconds);
         std::string text;
-        for (const auto& event : batch.events) text += EventText(*event);
-        if (text.empty()) text = ": keep-alive\n\n";
+        while (text.empty()) {
+            EventHub::Batch batch = hub.Wait(cursor, kLeftCheck);
+            if (batch.ended) {
+                sink.done();
+                return true;
+            }
+            if (batch.lost) return false;  // too slow a reader: cut off
+            for (const auto& event : batch.events) text += EventText(*event);
+            if (!text.empty()) break;
+            if (std::chrono::steady_clock::now() >= quietUntil) {
+                text = ": keep-alive\n\n";
+            } else if (!sink.is_writable()) {
+                return false;  // the listener left
+            }
+        }
         return sink.write(text.data(), text.size());
     }
 };
@@ -77,10 +91,19 @@ void AnswerStatus(Reader& reader, httplib::Response& res) {
 
 void AnswerRead(Reader& reader, const httplib::Request& req, httplib::Response& res,
                 const httplib::ContentReader& body) {
-    // The body means nothing; it is read (at most 1 KiB) so that the
-    // connection closes cleanly.
-    if (req.has_header("Content-Length") && req.get_header_value("Content-Length") != "0") {
-        body([](const char*, std::size_t) { return true; });
+    // The body means nothing, but the card is read only for a request that
+    // came whole: every byte the Content-Length (at most 1 KiB) announced.
+    std::uint64_t announced = req.get_header_value<std::uint64_t>("Content-Length");
+    std::uint64_t received = 0;
+    if (announced > 0) {
+        body([&received](const char*, std::size_t size) {
+            received += size;
+            return true;
+        });
+    }
+    if (received != announced) {
+        SendError(res, 400, "bad_request", "The request body ended before its Content-Length.");
+        return;
     }
     Reader::ReadResult result = reader.ReadNow();
     switch (result.outcome) {
@@ -94,17 +117,21 @@ void AnswerRead(Reader& reader, const httplib::Request& req, httplib::Response& 
     }
 }
 
-void AnswerEvents(EventHub& hub, httplib::Response& res) {
-    auto joined = hub.Join();
+void AnswerEvents(EventHub& hub, const httplib::Request& req, httplib::Response& res) {
+    bool withOrigin = req.has_header("Origin");
+    auto joined = hub.Join(withOrigin);
     if (!joined) {
-        SendError(res, 503, "too_many_listeners", "16 event listeners are connected already.");
+        SendError(res, 503, "too_many_listeners",
+                  withOrigin || hub.Listeners() >= EventHub::kMaxListeners
+                      ? "16 event listeners are connected already."
+                      : "4 event listeners without an Origin are connected already.");
         return;
     }
     auto stream = std::make_shared<EventStream>(EventStream{hub, *joined});
     res.set_header("Cache-Control", "no-store");
     res.set_chunked_content_provider(
         "text/event-stream", [stream](std::size_t, httplib::DataSink& sink) { return stream->Next(sink); },
-        [&hub](bool) { hub.Leave(); });
+        [&hub, withOrigin](bool) { hub.Leave(withOrigin); });
 }
 
 }  // namespace idcard::serve

@@ -22,7 +22,7 @@ void AnswerStatus(Reader& reader, httplib::Response& res);
 void AnswerRead(Reader& reader, const httplib::Request& req, httplib::Response& res,
                 const httplib::ContentReader& body);
 // GET /v1/events: the event stream, until the listener or the hub goes.
-void AnswerEvents(EventHub& hub, httplib::Response& res);
+void AnswerEvents(EventHub& hub, const httplib::Request& req, httplib::Response& res);
 
 }  // namespace idcard::serve
 

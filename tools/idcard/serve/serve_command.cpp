@@ -32,7 +32,7 @@ bool CheckOrigins(const std::vector<std::string>& given, std::vector<std::string
 }
 
 struct Listener {
-    std::unique_ptr<httplib::Server> server = std::make_unique<httplib::Server>();
+    std::unique_ptr<httplib::Server> server = std::make_unique<serve::BridgeServer>();
     std::thread thread;
 };
 

@@ -15,10 +15,12 @@
 namespace idcard::serve {
 
 // The headers that say who calls, every value of each in the order they
-// came (a request may repeat a header).
+// came (a request may repeat a header), and the path asked for.
 struct CallerHeaders {
     std::vector<std::string> hosts;
     std::vector<std::string> origins;
+    std::vector<std::string> fetchSites;  // Sec-Fetch-Site: a browser says where the request comes from
+    std::string path = "/v1/read";
 };
 
 // The answer to a refused request: its status and the body's "error" and
@@ -38,7 +40,12 @@ struct Access {
 Access CheckHost(const std::vector<std::string>& hosts, int port);
 // No Origin header (not a page), or exactly one on the allow-list.
 Access CheckOrigin(const std::vector<std::string>& origins, const OriginPolicy& policy);
-// Both, the Host first, as the bridge checks them.
+// A browser's request (it says Sec-Fetch-Site) to an endpoint under /v1/
+// that does not come from the bridge's own page (same-origin) must carry
+// an Origin: an image, a script or a frame of another page sends none, and
+// would otherwise be let in as a local program is.
+Access CheckFetchSite(const CallerHeaders& caller);
+// All three, the Host first, as the bridge checks them.
 Access CheckAccess(const CallerHeaders& caller, int port, const OriginPolicy& policy);
 
 }  // namespace idcard::serve

@@ -32,6 +32,10 @@ struct Event {
 class EventHub {
 public:
     static constexpr int kMaxListeners = 16;
+    // Of them, listeners whose request had no Origin (a program, the
+    // bridge's own page): fewer, so that any number of those leaves a
+    // page of an allowed origin a slot.
+    static constexpr int kMaxWithoutOrigin = 4;
     static constexpr std::size_t kBacklog = 32;
 
     EventHub();
@@ -43,9 +47,10 @@ public:
     void OnListenersChanged(std::function<void()> callback) { m_changed = std::move(callback); }
 
     // A new listener: its cursor (the number of the next event it gets), or
-    // nothing when kMaxListeners are connected or the hub has stopped.
-    std::optional<std::uint64_t> Join();
-    void Leave();
+    // nothing when kMaxListeners are connected (kMaxWithoutOrigin of those
+    // without an Origin) or the hub has stopped. Leave says the same as Join.
+    std::optional<std::uint64_t> Join(bool withOrigin = true);
+    void Leave(bool withOrigin = true);
     int Listeners() const;
 
     // From the detection callback: never blocks beyond a short lock.
@@ -75,6 +80,7 @@ private:
     std::deque<CardCapture> m_captures;
     std::uint64_t m_next = 1;
     int m_listeners = 0;
+    int m_withoutOrigin = 0;
     bool m_stopping = false;
     std::function<void()> m_changed;
     std::thread m_encoder;
