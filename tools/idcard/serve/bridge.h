@@ -21,8 +21,12 @@ constexpr std::size_t kBodyLimit = 1024;
 constexpr int kIdleSeconds = 5;        // a silent or idle connection is closed after this
 constexpr int kKeepAliveSeconds = 15;  // a comment on the event stream this often
 
-// Sets up routes, checks, limits and the access log on a server listening
-// on `port` (the bridge's, also on its second address).
+// The limits and socket options of a server, before it binds its port:
+// a socket's options count only when they are set before its bind.
+void PrepareListener(httplib::Server& server);
+
+// Sets up routes, checks and the access log on a server listening on
+// `port` (the bridge's, also on its second address), prepared before.
 void SetUpBridge(httplib::Server& server, int port, const OriginPolicy& origins, Reader& reader, EventHub& hub);
 
 }  // namespace idcard::serve
