@@ -27,8 +27,8 @@ ReaderState InitFailureState(const LogWatch& log, const SdkProbe& sdk) {
 }
 
 ReaderHealth::ReaderHealth(const SdkProbe& sdk, IdCardDetectCallback callback, int userData,
-                           std::function<void()> newCard)
-    : m_sdk(sdk), m_callback(callback), m_userData(userData), m_newCard(std::move(newCard)) {}
+                           std::function<void()> newCard, Timing timing)
+    : m_sdk(sdk), m_callback(callback), m_userData(userData), m_newCard(std::move(newCard)), m_timing(timing) {}
 
 ReaderHealth::~ReaderHealth() { Close(); }
 
@@ -103,10 +103,10 @@ void ReaderHealth::Seen(const Card& card) {
 }
 
 std::optional<ReaderHealth::Clock::time_point> ReaderHealth::Due(bool detect) const {
-    if (!m_opened || (detect && !m_detecting)) return m_lastTry + kRetryPause;
+    if (!m_opened || (detect && !m_detecting)) return m_lastTry + m_timing.retryPause;
     if (!m_detecting) return std::nullopt;
     std::lock_guard<std::mutex> lock(m_seenMutex);
-    return m_lastActivity + kQuiet;
+    return m_lastActivity + m_timing.quiet;
 }
 
 bool ReaderHealth::Tend(bool detect) {

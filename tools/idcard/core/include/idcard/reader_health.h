@@ -40,18 +40,23 @@ struct ReaderState {
 // Why InitIdCard failed, as a state and the tool's sentence.
 ReaderState InitFailureState(const LogWatch& log, const SdkProbe& sdk);
 
+struct ReaderTiming {
+    // Detection that found no card for this long has its reader reopened:
+    // a reader gone is noticed within this and one reopening.
+    std::chrono::steady_clock::duration quiet = std::chrono::seconds(5);
+    // A reader that does not open is tried again this often.
+    std::chrono::steady_clock::duration retryPause = std::chrono::seconds(2);
+};
+
 class ReaderHealth {
 public:
     using Clock = std::chrono::steady_clock;
-    // Detection that found no card for this long has its reader reopened:
-    // a reader gone is noticed within this and one reopening.
-    static constexpr Clock::duration kQuiet = std::chrono::seconds(5);
-    // A reader that does not open is tried again this often.
-    static constexpr Clock::duration kRetryPause = std::chrono::seconds(2);
+    using Timing = ReaderTiming;
 
     // newCard: the first read of a reopened session found a card not seen
     // before; called on the owner's thread, while GetIdCardData gives it.
-    ReaderHealth(const SdkProbe& sdk, IdCardDetectCallback callback, int userData, std::function<void()> newCard);
+    ReaderHealth(const SdkProbe& sdk, IdCardDetectCallback callback, int userData, std::function<void()> newCard,
+                 Timing timing = {});
     ~ReaderHealth();
     ReaderHealth(const ReaderHealth&) = delete;
     ReaderHealth& operator=(const ReaderHealth&) = delete;
@@ -93,6 +98,7 @@ private:
     IdCardDetectCallback m_callback;
     int m_userData;
     std::function<void()> m_newCard;
+    const Timing m_timing;
     bool m_opened = false;
     bool m_detecting = false;
     ReaderState m_state;
