@@ -126,7 +126,8 @@ TEST_F(ReaderHealthTest, AReopenedSessionReportsOnlyACardLaidMeanwhile) {
     ASSERT_TRUE(health.Open());
     ASSERT_TRUE(health.StartDetection());
     placeCard(0);
-    TendUntil([&] { return !reported.Names().empty(); }, 3000ms);
+    // Not tended meanwhile: detection's own poll reports it.
+    for (int i = 0; i < 300 && reported.Names().empty(); ++i) std::this_thread::sleep_for(10ms);
     ASSERT_EQ(std::vector<std::string>{"ALPHA"}, reported.Names());
 
     // The reported card still lying: a reopen, and the quiet checks after
