@@ -12,6 +12,7 @@ import os
 import sys
 import tempfile
 import threading
+import time
 import unittest
 
 import serve_support
@@ -138,7 +139,7 @@ class Browser(unittest.TestCase):
         finally:
             hostile.close()
 
-    def test_demo_page_shows_the_card(self):
+    def test_demo_page_shows_a_card_lying_on_the_reader(self):
         serve = self.serve(scenario_path("resident-card.json"))
         self.chromium.navigate("http://127.0.0.1:%d/" % serve.port)
         shown = self.chromium.wait_for("document.querySelector('#card dl') && "
@@ -150,6 +151,26 @@ class Browser(unittest.TestCase):
         self.assertIn(card["idNum"], shown or "")
         self.assertIn(card["name"], shown or "")
         self.assertFalse(self.chromium.evaluate("document.getElementById('simulated').hidden"))
+
+    def test_demo_page_shows_the_three_cards_however_late_it_opens(self):
+        with open(scenario_path("three-cards.json"), encoding="utf-8") as f:
+            scenario = json.load(f)
+        serve = self.serve(scenario_path("three-cards.json"))
+        time.sleep(3)  # the page opens late
+        self.chromium.navigate("http://127.0.0.1:%d/" % serve.port)
+        count = "document.querySelectorAll('#card article').length"
+        self.assertTrue(self.chromium.wait_for("%s >= 3 && Array.from(document.querySelectorAll('#card img'))"
+                                               ".every((i) => i.complete)" % count, timeout=30))
+        time.sleep(1)  # nothing more comes: each card once
+        self.assertEqual(3, self.chromium.evaluate(count))
+        shown = self.chromium.evaluate("document.querySelector('#card').innerText")
+        for card in scenario["cards"]:
+            self.assertIn(card["name"], shown)
+        # Dates as dates, and what the desk does not need folded away.
+        born = scenario["cards"][0]["birthdate"]
+        self.assertIn("%s-%s-%s" % (born[:4], born[4:6], born[6:]), shown)
+        self.assertNotIn("SAM id", shown)
+        self.assertNotIn("Birth year", shown)
         os.makedirs(os.path.dirname(SCREENSHOT), exist_ok=True)
         self.chromium.screenshot(SCREENSHOT)
         with open(SCREENSHOT, "rb") as f:

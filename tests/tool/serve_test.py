@@ -115,28 +115,117 @@ class Endpoints(ServeTestCase):
         self.assertNotIn("/*FIELD_TABLES*/", text)
         self.assertIsNone(re.search(r"(src|href)=[\"']?(https?:)?//", text), "an outside resource")
 
-    def test_start_failures_end_with_the_tools_sentence_and_status(self):
-        env = dict(os.environ, TERMB_SIM_SCENARIO=scenario_path("port-fails.json"),
+    def test_a_port_not_its_own_ends_it_with_the_tools_sentence(self):
+        env = dict(os.environ, TERMB_SIM_SCENARIO=scenario_path("resident-card.json"),
                    EL_LOG=os.path.join(self.dir.name, "el.log"))
-        out = subprocess.run(tool_command() + ["serve", "--port", "0"], env=env, capture_output=True, timeout=60)
-        self.assertEqual(2, out.returncode)
-        self.assertIn(b"port could not be opened", out.stderr)
 
-        with socket.socket() as taken:
-            taken.bind(("127.0.0.1", 0))
-            taken.listen()
-            port = taken.getsockname()[1]
-            env["TERMB_SIM_SCENARIO"] = scenario_path("resident-card.json")
+        def second_serve(port):
             out = subprocess.run(tool_command() + ["serve", "--port", str(port)], env=env,
                                  capture_output=True, timeout=60)
-        self.assertEqual(5, out.returncode)
-        self.assertIn(b"could not listen on 127.0.0.1 port %d" % port, out.stderr)
+            self.assertEqual(5, out.returncode, out.stderr)
+            self.assertIn(b"could not listen on 127.0.0.1 port %d" % port, out.stderr)
 
+        # Taken by another program, also by one that would share it.
+        for share in (False, True):
+            with self.subTest(share=share), socket.socket() as taken:
+                if share and hasattr(socket, "SO_REUSEPORT"):
+                    taken.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEPORT, 1)
+                taken.bind(("127.0.0.1", 0))
+                taken.listen()
+                second_serve(taken.getsockname()[1])
+        # Taken by a serve: a second one cannot bind beside it, and nothing
+        # else can either.
+        first = self.serve(scenario_path("resident-card.json"))
+        second_serve(first.port)
+        if hasattr(socket, "SO_REUSEPORT"):
+            with socket.socket() as beside:
+                beside.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEPORT, 1)
+                self.assertRaises(OSError, beside.bind, ("127.0.0.1", first.port))
+        self.assertEqual(200, first.request("GET", "/v1/status")[0])
+
+    def test_bad_origins_end_it_with_status_64(self):
+        env = dict(os.environ, TERMB_SIM_SCENARIO=scenario_path("resident-card.json"),
+                   EL_LOG=os.path.join(self.dir.name, "el.log"))
         for origin in ("https://pms.example/", "pms.example", "null", "https://pms.example/desk"):
             with self.subTest(origin=origin):
                 out = subprocess.run(tool_command() + ["serve", "--allow-origin", origin], env=env,
                                      capture_output=True, timeout=60)
                 self.assertEqual(64, out.returncode)
+
+
+class ReaderHealth(ServeTestCase):
+    """A reader that is not there at the start, or goes away later: serve
+    serves anyway, says so, tries again every 2 s and finds it back."""
+
+    def scenario(self, name, timeline, starts_at_poll=False):
+        with open(scenario_path("three-cards.json"), encoding="utf-8") as f:
+            scenario = json.load(f)
+        scenario["reader"] = {"timeline": timeline, "startsAtPoll": starts_at_poll}
+        path = os.path.join(self.dir.name, name)
+        with open(path, "w", encoding="utf-8") as f:
+            json.dump(scenario, f, ensure_ascii=False)
+        return path, scenario
+
+    def test_serves_without_a_reader_and_finds_it_when_it_comes(self):
+        path, scenario = self.scenario("later.json", [{"unplugged": True, "ms": 4000}, {"card": 0, "ms": 0}])
+        serve = self.serve(path)
+        self.assertIn("the reader is not ready", serve.stderr())
+        _, _, status = serve.request("GET", "/v1/status")
+        self.assertEqual("port_not_opened", status["reader"]["state"])
+        self.assertIn("port could not be opened", status["reader"]["message"])
+        status, _, body = serve.request("POST", "/v1/read", body=b"")
+        self.assertEqual((503, "reader_not_ready"), (status, body["error"]))
+        self.assertTrue(wait_until(lambda: serve.request("GET", "/v1/status")[2]["reader"]["state"] == "ready", 15))
+        status, _, card = serve.request("POST", "/v1/read", body=b"")
+        self.assertEqual((200, scenario["cards"][0]["name"]), (status, card["fields"]["name"]))
+
+    def test_a_reader_that_goes_away_is_told_and_found_back(self):
+        # From the first poll: a card, an empty reader, the reader gone for
+        # 8 s, then back with another card lying on it.
+        path, scenario = self.scenario("unplugged.json", [
+            {"card": 0, "ms": 1000}, {"card": None, "ms": 500}, {"unplugged": True, "ms": 8000},
+            {"card": 1, "ms": 0}], starts_at_poll=True)
+        serve = self.serve(path)
+        stream = EventStream(serve)
+        try:
+            self.assertEqual(200, stream.status())
+            self.assertEqual(1, len(stream.wait_for(1)))
+            unplugged_by = time.monotonic() + 1.5
+            with stream.lock:
+                stream.lock.wait_for(lambda: any(n == "reader" and d["state"] == "port_not_opened"
+                                                 for n, d in stream.events), 30)
+            self.assertLess(time.monotonic() - unplugged_by, 15, "the reader gone noticed late")
+            self.assertEqual("port_not_opened", serve.request("GET", "/v1/status")[2]["reader"]["state"])
+            cards = stream.wait_for(2, timeout=30)
+            self.assertEqual([c["name"] for c in scenario["cards"][:2]], [c["fields"]["name"] for c in cards])
+            # The card lying on the reader is not told again by the next
+            # checks (each one reopens the port: one more line in the log).
+            def opened():
+                with open(serve.log, encoding="utf-8", errors="replace") as f:
+                    return f.read().count("InitCommExt success")
+            before = opened()
+            self.assertTrue(wait_until(lambda: opened() > before + 1, 20))
+            events = [(name, data["state"] if name == "reader" else data["fields"]["name"])
+                      for name, data in stream.events]
+            self.assertEqual([("card", scenario["cards"][0]["name"]), ("reader", "port_not_opened"),
+                              ("reader", "ready"), ("card", scenario["cards"][1]["name"])], events)
+            self.assertEqual(None, [d for n, d in stream.events if n == "reader"][-1]["message"])
+        finally:
+            stream.close()
+
+    def test_watch_tells_a_reader_gone_and_back_once_each(self):
+        path, scenario = self.scenario("watched.json", [
+            {"card": 0, "ms": 500}, {"unplugged": True, "ms": 6000}, {"card": 1, "ms": 0}], starts_at_poll=True)
+        env = dict(os.environ, TERMB_SIM_SCENARIO=path, EL_LOG=os.path.join(self.dir.name, "watch.log"))
+        out = subprocess.run(tool_command() + ["watch", "--json", "--count", "2", "--timeout", "40"], env=env,
+                             capture_output=True, timeout=90)
+        self.assertEqual(0, out.returncode, out.stderr)
+        names = [json.loads(line)["fields"]["name"] for line in out.stdout.decode("utf-8").splitlines()]
+        self.assertEqual([c["name"] for c in scenario["cards"][:2]], names)
+        err = out.stderr.decode("utf-8", "replace")
+        self.assertEqual(1, err.count("idcard: the reader has gone: "), err)
+        self.assertIn("port could not be opened", err)
+        self.assertEqual(1, err.count("idcard: the reader is back; watching for cards again."), err)
 
 
 class Security(ServeTestCase):
@@ -389,6 +478,8 @@ if __name__ == "__main__":
         suite.addTest(Events("test_three_cards_reach_the_listener_and_detection_follows_the_listeners"))
         suite.addTest(Security("test_origin_must_be_on_the_list_whole"))
         suite.addTest(Security("test_an_incomplete_request_never_reads_the_card"))
+        suite.addTest(Endpoints("test_a_port_not_its_own_ends_it_with_the_tools_sentence"))
+        suite.addTest(ReaderHealth("test_a_reader_that_goes_away_is_told_and_found_back"))
         result = unittest.TextTestRunner(verbosity=2).run(suite)
         sys.exit(0 if result.wasSuccessful() else 1)
     unittest.main(verbosity=2)

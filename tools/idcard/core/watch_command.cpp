@@ -1,7 +1,9 @@
 // idcard watch: background detection. The library calls back on its own
 // thread with its lock held; the callback only queries the card's fields
-// and hands them to the main thread, which prints them and, at the end,
-// stops detection and deinitialises (neither is allowed in the callback).
+// and hands them to the main thread, which prints them, keeps the reader
+// (reopened when detection is quiet, to tell a reader that went away) and,
+// at the end, stops detection and deinitialises (none of which is allowed
+// in the callback).
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -14,7 +16,7 @@
 #include "idcard/system/platform.h"
 #include "idcard/render.h"
 #include "idcard/sdk_probe.h"
-#include "session.h"
+#include "idcard/reader_health.h"
 #include "idcard/system/stop_signals.h"
 
 namespace idcard {
@@ -53,9 +55,10 @@ private:
     std::vector<CardRead> m_cards;
 };
 
-// The queue of the running watch; the callback has no other way to reach it
-// (userData is an int).
+// The queue and the reader's keeper of the running watch; the callback has
+// no other way to reach them (userData is an int).
 std::atomic<CardQueue*> g_queue{nullptr};
+std::atomic<ReaderHealth*> g_health{nullptr};
 
 struct QueueBinding {
     explicit QueueBinding(CardQueue& queue) { g_queue = &queue; }
@@ -66,7 +69,9 @@ void RECOGN_CALL OnCardRead(int event, int userData) {
     CardQueue* queue = g_queue;
     if (event != RECOGN_EVENT_CARD_READ || userData != kUserData || !queue) return;
     try {
-        queue->Push(CardRead{QueryCard(), std::chrono::system_clock::now()});
+        CardRead read{QueryCard(), std::chrono::system_clock::now()};
+        if (ReaderHealth* health = g_health) health->Seen(read.card);
+        queue->Push(std::move(read));
     } catch (...) {
         // Out of memory: this card is lost, the library's thread is not.
     }
@@ -81,20 +86,41 @@ std::optional<WriteFailure> Show(const CardRead& read, int number, bool json, bo
     return Write(Stream::Out, (number > 1 ? "\n" : "") + CardText(read.card, simulated));
 }
 
+// Says on standard error, once each, that the reader went away and that it
+// is back.
+void TellReaderChange(const ReaderState& state) {
+    if (state.Ready()) {
+        Complain("the reader is back; watching for cards again.");
+    } else {
+        Complain("the reader has gone: " + state.message + " Trying again every 2 s.");
+    }
+}
+
 // Detection from start to stop; endedBy names what ended it from outside
 // (a stop request, the output's reader gone), if anything did.
 int Watch(const WatchOptions& options, StopSignals& stops, std::optional<std::string>& endedBy) {
     LogWatch log;
-    SdkProbe sdk;  // before the session, so that it sees the SDK recogn binds
-    ReaderSession session;
-    if (!session.ok()) {
+    SdkProbe sdk;  // before the library, so that it sees the SDK recogn binds
+    CardQueue queue;
+    QueueBinding binding(queue);
+    // Closes the reader when it ends, on this thread; a card the first read
+    // of a reopened session found is queued as the callback would.
+    ReaderHealth health(sdk, OnCardRead, kUserData, [&queue] {
+        try {
+            queue.Push(CardRead{QueryCard(), std::chrono::system_clock::now()});
+        } catch (...) {
+            // Out of memory: this card is lost.
+        }
+    });
+    g_health = &health;
+    struct Unbind {
+        ~Unbind() { g_health = nullptr; }
+    } unbind;
+    if (!health.Open()) {
         Complain(InitFailure(log, sdk));
         return kNotInitialised;
     }
-    CardQueue queue;
-    QueueBinding binding(queue);
-    Detection detection(OnCardRead, kUserData);
-    if (!detection.ok()) {
+    if (!health.StartDetection()) {
         Complain("background detection could not be started (log: " + log.Where() + ").");
         return kNotInitialised;
     }
@@ -116,6 +142,7 @@ int Watch(const WatchOptions& options, StopSignals& stops, std::optional<std::st
         if (!failure && OutputReaderGone()) failure = WriteFailure{true, "the reader of the output has gone"};
         if (failure || (endedBy = stops.Wait())) break;
         if (deadline && Clock::now() >= *deadline) break;
+        if (health.Tend(true) && health.State().state != "detection_failed") TellReaderChange(health.State());
     }
     // Leaving this scope stops detection, then deinitialises, on this thread.
 

@@ -17,13 +17,20 @@ using httplib::Response;
 using Verdict = httplib::Server::HandlerResponse;
 
 // The library's default lets a second program share the port (SO_REUSEPORT,
-// or SO_REUSEADDR on Windows); the bridge's port is its own alone.
+// or SO_REUSEADDR on Windows); the bridge's port is its own alone. Linux
+// keeps SO_REUSEADDR, which there never lets a second socket bind a port
+// that one listens on, and lets serve start again at once beside the
+// connections of its last run still in TIME_WAIT; elsewhere (BSD, macOS) it
+// would let a socket bind beside serve, so it is not set.
 void OwnThePort(socket_t sock) {
     int yes = 1;
 #ifdef _WIN32
     setsockopt(sock, SOL_SOCKET, SO_EXCLUSIVEADDRUSE, reinterpret_cast<const char*>(&yes), sizeof yes);
-#else
+#elif defined(__linux__)
     setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+#else
+    (void)sock;
+    (void)yes;
 #endif
 }
 
@@ -120,8 +127,9 @@ void BridgeServer::Serve(Arrival& arrival) {
     process_request(stream, true, closed, nullptr);
 }
 
+void PrepareListener(httplib::Server& server) { SetLimits(server); }
+
 void SetUpBridge(httplib::Server& server, int port, const OriginPolicy& origins, Reader& reader, EventHub& hub) {
-    SetLimits(server);
     server.set_pre_routing_handler([port, &origins](const Request& req, Response& res) {
         return AnswerBeforeRouting(req, res, port, origins) ? Verdict::Handled : Verdict::Unhandled;
     });

@@ -39,8 +39,12 @@ private:
     ConnectionQueue* m_queue = nullptr;  // while listening
 };
 
-// Sets up routes, checks, limits and the access log on a server listening
-// on `port` (the bridge's, also on its second address).
+// The limits and socket options of a server, before it binds its port:
+// a socket's options count only when they are set before its bind.
+void PrepareListener(httplib::Server& server);
+
+// Sets up routes, checks and the access log on a server listening on
+// `port` (the bridge's, also on its second address), prepared before.
 void SetUpBridge(httplib::Server& server, int port, const OriginPolicy& origins, Reader& reader, EventHub& hub);
 
 }  // namespace idcard::serve

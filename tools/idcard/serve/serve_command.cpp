@@ -1,6 +1,6 @@
 // idcard serve: the card reader for web pages on this machine. Listens on
-// the loopback addresses only, initialises the library for its whole life,
-// and ends cleanly on a stop request (Ctrl+C, SIGINT, SIGTERM, SIGHUP).
+// the loopback addresses only, keeps the library initialised for its whole
+// life (trying again while the reader is not there), and ends cleanly on a stop request (Ctrl+C, SIGINT, SIGTERM, SIGHUP).
 #include <chrono>
 #include <thread>
 
@@ -50,6 +50,9 @@ int RunServe(const ServeOptions& options) {
     // The IPv4 loopback first: its port (chosen by the system for 0) is the
     // bridge's, taken on the IPv6 loopback too where there is one.
     Listener v4;
+    Listener v6;
+    serve::PrepareListener(*v4.server);
+    serve::PrepareListener(*v6.server);
     int port = options.port;
     if (port == 0) {
         port = v4.server->bind_to_any_port("127.0.0.1");
@@ -61,13 +64,14 @@ int RunServe(const ServeOptions& options) {
                  "; another program may be using it (choose another with --port).");
         return kListenFailed;
     }
-    Listener v6;
     bool haveV6 = v6.server->bind_to_port("::1", port);
 
-    std::string failure;
-    if (!reader.Start(failure)) {
-        Complain(failure);
-        return kNotInitialised;
+    // The bridge serves with or without a reader: its state tells pages why
+    // it cannot read, and it is tried again until it opens.
+    reader.Start();
+    ReaderState state = reader.State();
+    if (!state.Ready()) {
+        Write(Stream::Err, "idcard serve: the reader is not ready: " + state.message + " Trying again every 2 s.\n");
     }
 
     serve::OriginPolicy origins(allowed, port);
