@@ -4,7 +4,7 @@
 
 namespace el {
 
-BgrRows toBgrRows(const Image& image) {
+BgrRows ToBgrRows(const Image& image) {
     BgrRows rows;
     rows.width = image.width;
     rows.height = image.height;

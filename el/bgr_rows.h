@@ -10,7 +10,7 @@ namespace el {
 
 using BgrRows = os::BgrRows;
 
-BgrRows toBgrRows(const Image& image);
+BgrRows ToBgrRows(const Image& image);
 
 }  // namespace el
 

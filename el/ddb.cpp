@@ -16,11 +16,11 @@
 
 extern "C" EL_EXPORT void* EL_CALL elCreateDDB(void* image, int /*flags*/) {
     try {
-        const auto source = el::findImage(image);
+        const auto source = el::FindImage(image);
         if (!source) {
             return nullptr;
         }
-        return os::MakeBitmap(el::toBgrRows(*source));
+        return os::MakeBitmap(el::ToBgrRows(*source));
     } catch (...) {
         return nullptr;  // out of memory
     }
@@ -29,11 +29,11 @@ extern "C" EL_EXPORT void* EL_CALL elCreateDDB(void* image, int /*flags*/) {
 #ifndef _WIN32
 
 namespace {
-os::Bitmap handleOf(int bitmap) { return reinterpret_cast<os::Bitmap>(static_cast<std::intptr_t>(bitmap)); }
+os::Bitmap HandleOf(int bitmap) { return reinterpret_cast<os::Bitmap>(static_cast<std::intptr_t>(bitmap)); }
 }  // namespace
 
 extern "C" EL_EXPORT int EL_CALL elBitmapInfo(int bitmap, int* width, int* height, int* stride) {
-    const os::BgrRows* rows = os::PeekBitmap(handleOf(bitmap));
+    const os::BgrRows* rows = os::PeekBitmap(HandleOf(bitmap));
     if (!rows) {
         return -1;
     }
@@ -44,10 +44,10 @@ extern "C" EL_EXPORT int EL_CALL elBitmapInfo(int bitmap, int* width, int* heigh
 }
 
 extern "C" EL_EXPORT const unsigned char* EL_CALL elBitmapBits(int bitmap) {
-    const os::BgrRows* rows = os::PeekBitmap(handleOf(bitmap));
+    const os::BgrRows* rows = os::PeekBitmap(HandleOf(bitmap));
     return rows ? rows->bytes.data() : nullptr;
 }
 
-extern "C" EL_EXPORT int EL_CALL elDeleteBitmap(int bitmap) { return os::FreeBitmap(handleOf(bitmap)) ? 0 : -1; }
+extern "C" EL_EXPORT int EL_CALL elDeleteBitmap(int bitmap) { return os::FreeBitmap(HandleOf(bitmap)) ? 0 : -1; }
 
 #endif

@@ -25,7 +25,7 @@ constexpr int kMaxImageSide = 4096;
 
 // Decodes a BMP file; null when the file is missing, truncated, corrupt or
 // too large. The path is in the ANSI code page on Windows.
-std::unique_ptr<Image> decodeImageFile(const char* path);
+std::unique_ptr<Image> DecodeImageFile(const char* path);
 
 }  // namespace el
 

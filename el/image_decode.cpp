@@ -20,7 +20,7 @@ struct FileClose {
 };
 
 // A larger file is refused before anything of it is read.
-bool readFile(const char* path, std::vector<unsigned char>& bytes) {
+bool ReadFile(const char* path, std::vector<unsigned char>& bytes) {
     std::unique_ptr<std::FILE, FileClose> file(os::OpenFileForRead(path));
     if (!file) {
         return false;
@@ -43,7 +43,7 @@ bool readFile(const char* path, std::vector<unsigned char>& bytes) {
     }
 }
 
-std::uint32_t le(const std::vector<unsigned char>& b, std::size_t at, int bytes) {
+std::uint32_t Le(const std::vector<unsigned char>& b, std::size_t at, int bytes) {
     std::uint32_t v = 0;
     for (int i = bytes - 1; i >= 0; --i) {
         v = (v << 8) | b[at + static_cast<std::size_t>(i)];
@@ -55,29 +55,29 @@ std::uint32_t le(const std::vector<unsigned char>& b, std::size_t at, int bytes)
 // uncompressed BMP says how many bytes its pixels take: a file that does
 // not hold them is refused before that. (Other BMPs go to the decoder,
 // which refuses the kinds it does not read and runs dry on short ones.)
-bool bmpHoldsItsPixels(const std::vector<unsigned char>& b) {
+bool BmpHoldsItsPixels(const std::vector<unsigned char>& b) {
     if (b.size() < 30 || b[0] != 'B' || b[1] != 'M') {
         return true;  // not for this check to judge
     }
-    const std::uint64_t offset = le(b, 10, 4);
-    const std::uint32_t headerSize = le(b, 14, 4);
+    const std::uint64_t offset = Le(b, 10, 4);
+    const std::uint32_t headerSize = Le(b, 14, 4);
     std::uint64_t width = 0, height = 0, bits = 0;
     if (headerSize == 12) {
-        width = le(b, 18, 2);
-        height = le(b, 20, 2);
-        bits = le(b, 24, 2);
+        width = Le(b, 18, 2);
+        height = Le(b, 20, 2);
+        bits = Le(b, 24, 2);
     } else {
-        if (b.size() < 34 || le(b, 30, 4) != 0) {
+        if (b.size() < 34 || Le(b, 30, 4) != 0) {
             return true;  // compressed, or too short for the decoder anyway
         }
-        const auto w = static_cast<std::int32_t>(le(b, 18, 4));
-        const auto h = static_cast<std::int32_t>(le(b, 22, 4));
+        const auto w = static_cast<std::int32_t>(Le(b, 18, 4));
+        const auto h = static_cast<std::int32_t>(Le(b, 22, 4));
         if (w <= 0 || h == 0 || h == INT32_MIN || w > kMaxImageSide || std::abs(h) > kMaxImageSide) {
             return true;  // the size check refuses these
         }
         width = static_cast<std::uint64_t>(w);
         height = static_cast<std::uint64_t>(std::abs(h));
-        bits = le(b, 28, 2);
+        bits = Le(b, 28, 2);
     }
     const std::uint64_t stride = (width * bits + 31) / 32 * 4;
     return b.size() >= offset + stride * height;
@@ -91,7 +91,7 @@ struct Reader {
     std::size_t pos = 0;
     bool ranDry = false;
 
-    static int read(void* user, char* out, int size) {
+    static int Read(void* user, char* out, int size) {
         auto& r = *static_cast<Reader*>(user);
         const std::size_t left = r.bytes.size() - r.pos;
         const std::size_t n = size <= 0 ? 0 : std::min(left, static_cast<std::size_t>(size));
@@ -103,12 +103,12 @@ struct Reader {
         r.pos += n;
         return static_cast<int>(n);
     }
-    static void skip(void* user, int n) {
+    static void Skip(void* user, int n) {
         auto& r = *static_cast<Reader*>(user);
         const std::size_t left = r.bytes.size() - r.pos;
         r.pos += n <= 0 ? 0 : std::min(left, static_cast<std::size_t>(n));
     }
-    static int eof(void* user) {
+    static int Eof(void* user) {
         auto& r = *static_cast<Reader*>(user);
         return r.pos >= r.bytes.size();
     }
@@ -116,9 +116,9 @@ struct Reader {
 
 }  // namespace
 
-std::unique_ptr<Image> decodeImageFile(const char* path) {
+std::unique_ptr<Image> DecodeImageFile(const char* path) {
     std::vector<unsigned char> bytes;
-    if (!path || !readFile(path, bytes) || bytes.empty()) {
+    if (!path || !ReadFile(path, bytes) || bytes.empty()) {
         return nullptr;
     }
     int width = 0, height = 0, channels = 0;
@@ -129,11 +129,11 @@ std::unique_ptr<Image> decodeImageFile(const char* path) {
     if (height < 0 && height > INT_MIN) {
         height = -height;
     }
-    if (width <= 0 || height <= 0 || width > kMaxImageSide || height > kMaxImageSide || !bmpHoldsItsPixels(bytes)) {
+    if (width <= 0 || height <= 0 || width > kMaxImageSide || height > kMaxImageSide || !BmpHoldsItsPixels(bytes)) {
         return nullptr;
     }
     Reader reader{bytes};
-    const stbi_io_callbacks io{&Reader::read, &Reader::skip, &Reader::eof};
+    const stbi_io_callbacks io{&Reader::Read, &Reader::Skip, &Reader::Eof};
     auto image = std::make_unique<Image>();
     image->rgb.reset(stbi_load_from_callbacks(&io, &reader, &image->width, &image->height, &channels, 3));
     if (!image->rgb || reader.ranDry || image->width != width || image->height != height) {

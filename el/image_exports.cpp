@@ -4,10 +4,10 @@
 
 extern "C" EL_EXPORT void* EL_CALL elLoadImage(const char* path, int /*flags*/) {
     try {
-        return el::registerImage(el::decodeImageFile(path));
+        return el::RegisterImage(el::DecodeImageFile(path));
     } catch (...) {
         return nullptr;  // out of memory
     }
 }
 
-extern "C" EL_EXPORT void EL_CALL elReleaseImage(void* image) { el::releaseImage(image); }
+extern "C" EL_EXPORT void EL_CALL elReleaseImage(void* image) { el::ReleaseImage(image); }

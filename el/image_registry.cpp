@@ -9,46 +9,46 @@ namespace {
 
 class Registry {
 public:
-    void* add(std::shared_ptr<const Image> image) {
+    void* Add(std::shared_ptr<const Image> image) {
         void* name = const_cast<Image*>(image.get());
-        std::lock_guard<std::mutex> lock(mutex_);
-        live_.emplace(name, std::move(image));
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_live.emplace(name, std::move(image));
         return name;
     }
-    std::shared_ptr<const Image> find(const void* name) {
-        std::lock_guard<std::mutex> lock(mutex_);
-        const auto it = live_.find(name);
-        return it == live_.end() ? nullptr : it->second;
+    std::shared_ptr<const Image> Find(const void* name) {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        const auto it = m_live.find(name);
+        return it == m_live.end() ? nullptr : it->second;
     }
-    void remove(const void* name) {
+    void Remove(const void* name) {
         std::shared_ptr<const Image> last;  // freed after the lock is dropped
-        std::lock_guard<std::mutex> lock(mutex_);
-        const auto it = live_.find(name);
-        if (it != live_.end()) {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        const auto it = m_live.find(name);
+        if (it != m_live.end()) {
             last = std::move(it->second);
-            live_.erase(it);
+            m_live.erase(it);
         }
     }
 
 private:
-    std::mutex mutex_;
-    std::unordered_map<const void*, std::shared_ptr<const Image>> live_;
+    std::mutex m_mutex;
+    std::unordered_map<const void*, std::shared_ptr<const Image>> m_live;
 };
 
-Registry& registry() {
+Registry& Images() {
     static Registry r;
     return r;
 }
 
 }  // namespace
 
-void* registerImage(std::unique_ptr<Image> image) { return image ? registry().add(std::move(image)) : nullptr; }
+void* RegisterImage(std::unique_ptr<Image> image) { return image ? Images().Add(std::move(image)) : nullptr; }
 
-std::shared_ptr<const Image> findImage(const void* name) { return name ? registry().find(name) : nullptr; }
+std::shared_ptr<const Image> FindImage(const void* name) { return name ? Images().Find(name) : nullptr; }
 
-void releaseImage(const void* name) {
+void ReleaseImage(const void* name) {
     if (name) {
-        registry().remove(name);
+        Images().Remove(name);
     }
 }
 

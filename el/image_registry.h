@@ -11,14 +11,14 @@
 namespace el {
 
 // Takes ownership; the returned pointer is the host's name for the image.
-void* registerImage(std::unique_ptr<Image> image);
+void* RegisterImage(std::unique_ptr<Image> image);
 
 // The live image of that name, or null. The image stays valid for the
 // holder even if it is released meanwhile.
-std::shared_ptr<const Image> findImage(const void* name);
+std::shared_ptr<const Image> FindImage(const void* name);
 
 // Frees the image; unknown names are ignored.
-void releaseImage(const void* name);
+void ReleaseImage(const void* name);
 
 }  // namespace el
 

@@ -11,12 +11,12 @@ namespace {
 // compare with.
 constexpr std::size_t kLongestFolded = 1u << 20;
 
-bool sameDay(const os::LocalTime& a, const os::LocalTime& b) {
+bool SameDay(const os::LocalTime& a, const os::LocalTime& b) {
     return a.year == b.year && a.month == b.month && a.day == b.day;
 }
 
 // "14:20:01.123", or "2026-12-23 14:20:01.123" when withDate.
-void appendTime(std::string& out, const os::WallTime& at, const os::LocalTime& t, bool withDate) {
+void AppendTime(std::string& out, const os::WallTime& at, const os::LocalTime& t, bool withDate) {
     char buffer[40];
     int n = 0;
     if (withDate) {
@@ -29,55 +29,55 @@ void appendTime(std::string& out, const os::WallTime& at, const os::LocalTime& t
 
 }  // namespace
 
-bool LineFold::repeat(int level, const char* text, std::size_t size, unsigned long threadId) {
-    if (interval_ <= 0 || !known_ || level != level_ || size != text_.size() ||
-        (size > 0 && std::memcmp(text, text_.data(), size) != 0)) {
+bool LineFold::Repeat(int level, const char* text, std::size_t size, unsigned long threadId) {
+    if (m_interval <= 0 || !m_known || level != m_level || size != m_text.size() ||
+        (size > 0 && std::memcmp(text, m_text.data(), size) != 0)) {
         return false;
     }
     const os::WallTime now = os::WallTimeNow();
-    if (count_ == 0) {
-        first_ = now;
+    if (m_count == 0) {
+        m_first = now;
     }
-    last_ = now;
-    ++count_;
-    threadId_ = threadId;
+    m_last = now;
+    ++m_count;
+    m_threadId = threadId;
     return true;
 }
 
-void LineFold::written(int level, const char* text, std::size_t size) {
-    if (interval_ <= 0 || size > kLongestFolded) {
-        forget();
+void LineFold::Written(int level, const char* text, std::size_t size) {
+    if (m_interval <= 0 || size > kLongestFolded) {
+        Forget();
         return;
     }
-    level_ = level;
-    text_.assign(text, size);
-    known_ = true;
-    count_ = 0;
+    m_level = level;
+    m_text.assign(text, size);
+    m_known = true;
+    m_count = 0;
 }
 
-void LineFold::forget() {
-    known_ = false;
-    count_ = 0;
-    if (text_.capacity() > 4096) {
-        std::string().swap(text_);
+void LineFold::Forget() {
+    m_known = false;
+    m_count = 0;
+    if (m_text.capacity() > 4096) {
+        std::string().swap(m_text);
     }
 }
 
-void LineFold::summary(std::string& text) {
-    const os::LocalTime first = os::LocalTimeOf(first_.second);
-    const os::LocalTime last = os::LocalTimeOf(last_.second);
+void LineFold::Summary(std::string& text) {
+    const os::LocalTime first = os::LocalTimeOf(m_first.second);
+    const os::LocalTime last = os::LocalTimeOf(m_last.second);
     // The date only when the repeats did not all fall on the day the summary
     // is written.
-    const bool withDate = !sameDay(first, last) || !sameDay(last, os::LocalTimeOf(os::WallTimeNow().second));
+    const bool withDate = !SameDay(first, last) || !SameDay(last, os::LocalTimeOf(os::WallTimeNow().second));
     text += "(el) repeated ";
-    text += std::to_string(count_);
-    text += count_ == 1 ? " time between " : " times between ";
-    appendTime(text, first_, first, withDate);
+    text += std::to_string(m_count);
+    text += m_count == 1 ? " time between " : " times between ";
+    AppendTime(text, m_first, first, withDate);
     text += " and ";
-    appendTime(text, last_, last, withDate);
+    AppendTime(text, m_last, last, withDate);
     text += ": ";
-    text += text_;
-    count_ = 0;
+    text += m_text;
+    m_count = 0;
 }
 
 }  // namespace el

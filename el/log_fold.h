@@ -19,42 +19,42 @@ class LineFold {
 public:
     // interval: the seconds after which repeats still going on are summed up
     // even though no other line came; 0 turns folding off.
-    explicit LineFold(long long interval = 0) : interval_(interval) {}
+    explicit LineFold(long long interval = 0) : m_interval(interval) {}
 
     // True when the entry repeats the last one written: it has been counted
     // and must not be written. Takes the time only for a repeat.
-    bool repeat(int level, const char* text, std::size_t size, unsigned long threadId);
+    bool Repeat(int level, const char* text, std::size_t size, unsigned long threadId);
 
     // After an entry was written in full: the one that later entries are
     // compared with.
-    void written(int level, const char* text, std::size_t size);
+    void Written(int level, const char* text, std::size_t size);
 
     // Forgets the last entry: the next one is written whatever it is.
-    void forget();
+    void Forget();
 
     // Repeats are counted that no line has told yet.
-    bool pending() const { return count_ > 0; }
+    bool Pending() const { return m_count > 0; }
     // They have gone on for the interval.
-    bool due() const {
-        return pending() &&
-               (last_.second - first_.second) * 1000 + (last_.millisecond - first_.millisecond) >= interval_ * 1000;
+    bool Due() const {
+        return Pending() && (m_last.second - m_first.second) * 1000 + (m_last.millisecond - m_first.millisecond) >=
+                                m_interval * 1000;
     }
 
     // The summary of the pending repeats, after its prefix, without newline;
     // the count starts again from nothing.
-    void summary(std::string& text);
-    int level() const { return level_; }
-    unsigned long threadId() const { return threadId_; }  // of the last repeat
+    void Summary(std::string& text);
+    int Level() const { return m_level; }
+    unsigned long ThreadId() const { return m_threadId; }  // of the last repeat
 
 private:
-    long long interval_;
-    bool known_ = false;  // text_ and level_ hold the last entry written
-    int level_ = 0;
-    std::string text_;
-    long long count_ = 0;
-    os::WallTime first_{0, 0};
-    os::WallTime last_{0, 0};
-    unsigned long threadId_ = 0;
+    long long m_interval;
+    bool m_known = false;  // m_text and m_level hold the last entry written
+    int m_level = 0;
+    std::string m_text;
+    long long m_count = 0;
+    os::WallTime m_first{0, 0};
+    os::WallTime m_last{0, 0};
+    unsigned long m_threadId = 0;
 };
 
 }  // namespace el

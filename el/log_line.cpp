@@ -13,25 +13,25 @@ EntryText::EntryText(const char* format, va_list args) {
     }
     va_list again;
     va_copy(again, args);
-    const int length = std::vsnprintf(small_, sizeof small_, format, args);
+    const int length = std::vsnprintf(m_small, sizeof m_small, format, args);
     if (length < 0) {
-        data_ = format;
-        size_ = std::char_traits<char>::length(format);
-    } else if (static_cast<std::size_t>(length) < sizeof small_) {
-        size_ = static_cast<std::size_t>(length);
+        m_data = format;
+        m_size = std::char_traits<char>::length(format);
+    } else if (static_cast<std::size_t>(length) < sizeof m_small) {
+        m_size = static_cast<std::size_t>(length);
     } else {
-        large_.resize(static_cast<std::size_t>(length) + 1);  // room for vsnprintf's NUL
-        std::vsnprintf(&large_[0], large_.size(), format, again);
-        large_.pop_back();
-        data_ = large_.data();
-        size_ = large_.size();
+        m_large.resize(static_cast<std::size_t>(length) + 1);  // room for vsnprintf's NUL
+        std::vsnprintf(&m_large[0], m_large.size(), format, again);
+        m_large.pop_back();
+        m_data = m_large.data();
+        m_size = m_large.size();
     }
     va_end(again);
 }
 
 namespace {
 
-void putDigits(char* at, int value, int width) {
+void PutDigits(char* at, int value, int width) {
     for (int i = width - 1; i >= 0; --i) {
         at[i] = static_cast<char>('0' + value % 10);
         value /= 10;
@@ -40,29 +40,29 @@ void putDigits(char* at, int value, int width) {
 
 }  // namespace
 
-long long LinePrefix::append(std::string& line, int level, unsigned long threadId) {
+long long LinePrefix::Append(std::string& line, int level, unsigned long threadId) {
     const os::WallTime now = os::WallTimeNow();
-    if (now.second != second_) {
+    if (now.second != m_second) {
         const os::LocalTime t = os::LocalTimeOf(now.second);
-        char* p = stamp_;
-        putDigits(p, t.year, 4);
+        char* p = m_stamp;
+        PutDigits(p, t.year, 4);
         p[4] = '-';
-        putDigits(p + 5, t.month, 2);
+        PutDigits(p + 5, t.month, 2);
         p[7] = '-';
-        putDigits(p + 8, t.day, 2);
+        PutDigits(p + 8, t.day, 2);
         p[10] = ' ';
-        putDigits(p + 11, t.hour, 2);
+        PutDigits(p + 11, t.hour, 2);
         p[13] = ':';
-        putDigits(p + 14, t.minute, 2);
+        PutDigits(p + 14, t.minute, 2);
         p[16] = ':';
-        putDigits(p + 17, t.second, 2);
+        PutDigits(p + 17, t.second, 2);
         p[19] = '\0';
-        second_ = now.second;
+        m_second = now.second;
     }
     char buffer[64];  // at most 43 bytes: ".mmm LEVEL-2147483648 18446744073709551615 "
     char* p = buffer;
     *p++ = '.';
-    putDigits(p, now.millisecond, 3);
+    PutDigits(p, now.millisecond, 3);
     p += 3;
     *p++ = ' ';
     static const char* const words[] = {"FATAL", "ERROR", "WARN", "INFO"};
@@ -79,7 +79,7 @@ long long LinePrefix::append(std::string& line, int level, unsigned long threadI
     *p++ = ' ';
     p = std::to_chars(p, p + 21, threadId).ptr;  // and an unsigned long at most 20
     *p++ = ' ';
-    line.append(stamp_, 19);
+    line.append(m_stamp, 19);
     line.append(buffer, static_cast<std::size_t>(p - buffer));
     return now.second;
 }

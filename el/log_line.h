@@ -6,7 +6,6 @@
 #include <cstdarg>
 #include <string>
 
-
 namespace el {
 
 // The text of an entry, formatted printf-style with no length limit and
@@ -20,14 +19,14 @@ public:
     EntryText(const EntryText&) = delete;
     EntryText& operator=(const EntryText&) = delete;
 
-    const char* data() const { return data_; }
-    std::size_t size() const { return size_; }
+    const char* Data() const { return m_data; }
+    std::size_t Size() const { return m_size; }
 
 private:
-    char small_[512];
-    std::string large_;
-    const char* data_ = small_;
-    std::size_t size_ = 0;
+    char m_small[512];
+    std::string m_large;
+    const char* m_data = m_small;
+    std::size_t m_size = 0;
 };
 
 // The part of the line before the text: local date and time to the
@@ -37,11 +36,11 @@ private:
 class LinePrefix {
 public:
     // Appends the prefix for now; returns the wall-clock second it used.
-    long long append(std::string& line, int level, unsigned long threadId);
+    long long Append(std::string& line, int level, unsigned long threadId);
 
 private:
-    long long second_ = -1;
-    char stamp_[20] = {};  // "YYYY-MM-DD HH:MM:SS"
+    long long m_second = -1;
+    char m_stamp[20] = {};  // "YYYY-MM-DD HH:MM:SS"
 };
 
 }  // namespace el

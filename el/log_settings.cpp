@@ -9,22 +9,22 @@ namespace {
 
 // A variable's value, empty when unset. el reads its environment only
 // here, once (see log_settings.h).
-std::string environmentValue(const char* name) { return os::ReadEnv(name).value_or(""); }
+std::string EnvironmentValue(const char* name) { return os::ReadEnv(name).value_or(""); }
 
 // The per-user log folder: %LOCALAPPDATA%\recogn on Windows;
 // $XDG_STATE_HOME/recogn or ~/.local/state/recogn elsewhere. Empty when the
 // environment names no such place.
-std::string userLogFolder() {
+std::string UserLogFolder() {
 #ifdef _WIN32
-    const std::string local = environmentValue("LOCALAPPDATA");
+    const std::string local = EnvironmentValue("LOCALAPPDATA");
     return local.empty() ? std::string() : local + "\\recogn";
 #else
     // A relative XDG_STATE_HOME is to be ignored, as the base directory rules say.
-    const std::string state = environmentValue("XDG_STATE_HOME");
+    const std::string state = EnvironmentValue("XDG_STATE_HOME");
     if (!state.empty() && state[0] == '/') {
         return state + "/recogn";
     }
-    const std::string home = environmentValue("HOME");
+    const std::string home = EnvironmentValue("HOME");
     if (!home.empty() && home[0] == '/') {
         return home + "/.local/state/recogn";
     }
@@ -33,7 +33,7 @@ std::string userLogFolder() {
 }
 
 // A whole decimal number in [low, high]; false for anything else.
-bool parseNumber(const std::string& text, std::uint64_t low, std::uint64_t high, std::uint64_t& out) {
+bool ParseNumber(const std::string& text, std::uint64_t low, std::uint64_t high, std::uint64_t& out) {
     if (text.empty() || text.size() > 19) {
         return false;
     }
@@ -51,18 +51,18 @@ bool parseNumber(const std::string& text, std::uint64_t low, std::uint64_t high,
     return true;
 }
 
-void readNumber(const char* name, const char* range, std::uint64_t low, std::uint64_t high, std::uint64_t& out,
+void ReadNumber(const char* name, const char* range, std::uint64_t low, std::uint64_t high, std::uint64_t& out,
                 std::vector<std::string>& problems) {
-    const std::string text = environmentValue(name);
-    if (!text.empty() && !parseNumber(text, low, high, out)) {
+    const std::string text = EnvironmentValue(name);
+    if (!text.empty() && !ParseNumber(text, low, high, out)) {
         problems.push_back(std::string(name) + " \"" + text + "\" is not " + range + "; the default " +
                            std::to_string(out) + " is used");
     }
 }
 
-LogSettings readSettings() {
+LogSettings ReadSettings() {
     LogSettings s;
-    s.destination = environmentValue("EL_LOG");
+    s.destination = EnvironmentValue("EL_LOG");
     s.destinationChosen = !s.destination.empty();
     if (!s.destinationChosen) {
         // Beside the el library file itself; in the current folder when
@@ -70,26 +70,26 @@ LogSettings readSettings() {
         static const char anchor = 0;
         s.destination = os::FolderOf(&anchor).value_or("") + "el.log";
     }
-    s.userFolder = userLogFolder();
+    s.userFolder = UserLogFolder();
 
     std::uint64_t level = 4;
-    readNumber("EL_LOG_LEVEL", "1 to 4", 1, 4, level, s.problems);
+    ReadNumber("EL_LOG_LEVEL", "1 to 4", 1, 4, level, s.problems);
     s.level = static_cast<int>(level);
-    readNumber("EL_LOG_MAX_BYTES", "a number of bytes from 1 to 2^62", 1, std::uint64_t{1} << 62, s.maxBytes,
+    ReadNumber("EL_LOG_MAX_BYTES", "a number of bytes from 1 to 2^62", 1, std::uint64_t{1} << 62, s.maxBytes,
                s.problems);
     std::uint64_t keep = 3;
-    readNumber("EL_LOG_KEEP", "0 to 99", 0, 99, keep, s.problems);
+    ReadNumber("EL_LOG_KEEP", "0 to 99", 0, 99, keep, s.problems);
     s.keep = static_cast<int>(keep);
     std::uint64_t fold = 3600;
-    readNumber("EL_LOG_FOLD", "0 to 86400 seconds", 0, 86400, fold, s.problems);
+    ReadNumber("EL_LOG_FOLD", "0 to 86400 seconds", 0, 86400, fold, s.problems);
     s.foldSeconds = static_cast<long long>(fold);
     return s;
 }
 
 }  // namespace
 
-const LogSettings& logSettings() {
-    static const LogSettings settings = readSettings();
+const LogSettings& Settings() {
+    static const LogSettings settings = ReadSettings();
     return settings;
 }
 

@@ -29,7 +29,7 @@ struct LogSettings {
 };
 
 // Read on the first call; the same settings from then on.
-const LogSettings& logSettings();
+const LogSettings& Settings();
 
 }  // namespace el
 

@@ -23,7 +23,7 @@ class LogSink {
 public:
     // The settings are read here if they have not been: made before the
     // sink, they outlive it, and its destructor may still need them.
-    LogSink() { logSettings(); }
+    LogSink() { Settings(); }
     LogSink(const LogSink&) = delete;
     LogSink& operator=(const LogSink&) = delete;
     // At el's unload or the process's exit: repeats still counted are
@@ -31,45 +31,45 @@ public:
     ~LogSink();
 
     // Writes one entry; the text has no newline of its own.
-    void write(int level, const char* text, std::size_t size);
+    void Write(int level, const char* text, std::size_t size);
 
     // Chooses the place now if no line has yet (for an entry below the
     // level, so the notes about the settings come at the first call).
-    void prepare();
+    void Prepare();
 
     // The file that lines go to, or "-" for standard error. Repeats still
     // counted are written out first: whoever asks is about to read the log.
-    std::string path();
+    std::string Path();
 
 private:
     enum class Target { None, File, StandardError, StandardErrorChosen };
 
-    void start();
-    bool use(const std::string& path, std::string& why);
-    void fallBack(const std::string& failed, const std::string& why);
-    void note(const std::string& text);
-    void writeSummary();
-    void emit(const std::string& line, long long second, bool summary = false);
-    void reopen();
-    void rotate(std::size_t lineSize, long long second, bool locked);
-    bool takeLock();
+    void Start();
+    bool Use(const std::string& path, std::string& why);
+    void FallBack(const std::string& failed, const std::string& why);
+    void Note(const std::string& text);
+    void WriteSummary();
+    void Emit(const std::string& line, long long second, bool summary = false);
+    void Reopen();
+    void Rotate(std::size_t lineSize, long long second, bool locked);
+    bool TakeLock();
 
-    std::mutex mutex_;
-    std::atomic<bool> started_{false};
-    Target target_ = Target::None;
-    std::string path_;  // the file in use
-    std::optional<os::AppendFile> file_;
-    std::optional<os::FileLock> lock_;  // opened at the first rotation
-    bool torn_ = false;             // the last line did not reach the file whole
-    long long checkedAt_ = -1;      // second of the last look at the file's name
-    long long rotateAfter_ = -1;    // a rotation that failed is tried again a second later
-    LinePrefix prefix_;
-    LineFold fold_;
-    std::string line_;  // the line being written, its memory kept
+    std::mutex m_mutex;
+    std::atomic<bool> m_started{false};
+    Target m_target = Target::None;
+    std::string m_path;  // the file in use
+    std::optional<os::AppendFile> m_file;
+    std::optional<os::FileLock> m_lock;  // opened at the first rotation
+    bool m_torn = false;                 // the last line did not reach the file whole
+    long long m_checkedAt = -1;          // second of the last look at the file's name
+    long long m_rotateAfter = -1;        // a rotation that failed is tried again a second later
+    LinePrefix m_prefix;
+    LineFold m_fold;
+    std::string m_line;  // the line being written, its memory kept
 };
 
 // The process-wide sink.
-LogSink& logSink();
+LogSink& Sink();
 
 }  // namespace el
 

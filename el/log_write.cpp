@@ -12,8 +12,8 @@
 
 extern "C" EL_EXPORT int EL_CALL elWriteInfo(int level, const char* format, ...) {
     try {
-        if (level > el::logSettings().level) {
-            el::logSink().prepare();
+        if (level > el::Settings().level) {
+            el::Sink().Prepare();
             return 0;
         }
         std::optional<el::EntryText> text;
@@ -26,7 +26,7 @@ extern "C" EL_EXPORT int EL_CALL elWriteInfo(int level, const char* format, ...)
         }
         va_end(args);
         if (text) {
-            el::logSink().write(level, text->data(), text->size());
+            el::Sink().Write(level, text->Data(), text->Size());
         }
     } catch (...) {
         // Logging never fails its caller.
@@ -36,7 +36,7 @@ extern "C" EL_EXPORT int EL_CALL elWriteInfo(int level, const char* format, ...)
 
 extern "C" EL_EXPORT int EL_CALL elGetLogPath(char* path, int size) {
     try {
-        const std::string name = el::logSink().path();
+        const std::string name = el::Sink().Path();
         const int needed = static_cast<int>(name.size()) + 1;
         if (path && size >= needed) {
             std::memcpy(path, name.c_str(), static_cast<std::size_t>(needed));

@@ -17,9 +17,9 @@ inline constexpr std::size_t kCallLogLines = 100000;
 class CallLog {
 public:
     // unplugged: the call came while the reader was gone.
-    void add(Entry e, std::optional<int> arg, bool unplugged);
-    void clear() { m_lines.clear(); }
-    std::string text() const;  // one line per call, each ending in '\n'
+    void Add(Entry e, std::optional<int> arg, bool unplugged);
+    void Clear() { m_lines.clear(); }
+    std::string Text() const;  // one line per call, each ending in '\n'
 
 private:
     std::deque<std::string> m_lines;

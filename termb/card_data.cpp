@@ -4,14 +4,14 @@
 
 namespace termb {
 
-std::vector<unsigned char> fingerprintData(const Card& card) {
-    Generator g(hashText("fingerprint", hashText(card.text(TextField::name), hashText(card.text(TextField::idNum)))));
+std::vector<unsigned char> FingerprintData(const Card& card) {
+    Generator g(HashText("fingerprint", HashText(card.Text(TextField::name), HashText(card.Text(TextField::idNum)))));
     std::vector<unsigned char> data(static_cast<std::size_t>(card.fingerprintSize));
-    for (unsigned char& b : data) b = static_cast<unsigned char>(g.next() >> 56);
+    for (unsigned char& b : data) b = static_cast<unsigned char>(g.Next() >> 56);
     return data;
 }
 
-std::string base64(const std::vector<unsigned char>& data) {
+std::string Base64(const std::vector<unsigned char>& data) {
     static constexpr char kDigits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
     std::string out;
     out.reserve((data.size() + 2) / 3 * 4);

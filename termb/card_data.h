@@ -10,9 +10,9 @@
 namespace termb {
 
 // The fingerprint data (fingerprintSize bytes), the same for the same card.
-std::vector<unsigned char> fingerprintData(const Card& card);
+std::vector<unsigned char> FingerprintData(const Card& card);
 
-std::string base64(const std::vector<unsigned char>& data);
+std::string Base64(const std::vector<unsigned char>& data);
 
 }  // namespace termb
 

@@ -21,16 +21,16 @@ constexpr Entry kTextEntries[] = {
 
 }  // namespace
 
-std::string_view entryName(Entry e) { return kNames[index(e)]; }
+std::string_view EntryName(Entry e) { return kNames[Index(e)]; }
 
-std::optional<Entry> findEntry(std::string_view name) {
+std::optional<Entry> FindEntry(std::string_view name) {
     for (std::size_t i = 0; i < kNames.size(); ++i) {
         if (kNames[i] == name) return static_cast<Entry>(i);
     }
     return std::nullopt;
 }
 
-bool servesText(Entry e) {
+bool ServesText(Entry e) {
     return std::find(std::begin(kTextEntries), std::end(kTextEntries), e) != std::end(kTextEntries);
 }
 

@@ -19,12 +19,12 @@ enum class Entry : int { TERMB_ENTRY_POINTS(TERMB_ENUM_ENTRY) };
 inline constexpr std::size_t kEntryCount = 0 TERMB_ENTRY_POINTS(TERMB_COUNT_ENTRY);
 #undef TERMB_COUNT_ENTRY
 
-std::string_view entryName(Entry e);
-std::optional<Entry> findEntry(std::string_view name);
+std::string_view EntryName(Entry e);
+std::optional<Entry> FindEntry(std::string_view name);
 // Entry points that hand out text, which simSetText can replace.
-bool servesText(Entry e);
+bool ServesText(Entry e);
 
-inline std::size_t index(Entry e) { return static_cast<std::size_t>(e); }
+inline std::size_t Index(Entry e) { return static_cast<std::size_t>(e); }
 
 }  // namespace termb
 

@@ -11,23 +11,23 @@
 #include "host.h"
 
 namespace termb::host {
-bool isSeparator(char c) { return c == '/'; }
+bool IsSeparator(char c) { return c == '/'; }
 
-std::string envVar(const char* name) {
+std::string EnvVar(const char* name) {
     const char* v = std::getenv(name);
     return v ? v : "";
 }
 
-std::string systemTempDir() {
-    std::string dir = envVar("TMPDIR");
+std::string SystemTempDir() {
+    std::string dir = EnvVar("TMPDIR");
     if (dir.empty()) dir = "/tmp";
     if (dir.back() != '/') dir += '/';
     return dir;
 }
 
-unsigned long processId() { return static_cast<unsigned long>(getpid()); }
+unsigned long ProcessId() { return static_cast<unsigned long>(getpid()); }
 
-bool makeDirs(const std::string& path) {
+bool MakeDirs(const std::string& path) {
     for (std::size_t pos = 1; pos <= path.size(); ++pos) {
         if (pos != path.size() && path[pos] != '/') continue;
         std::string part = path.substr(0, pos);
@@ -37,13 +37,13 @@ bool makeDirs(const std::string& path) {
     return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-bool writeFile(const std::string& path, const std::vector<unsigned char>& data) {
+bool WriteFile(const std::string& path, const std::vector<unsigned char>& data) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
     return static_cast<bool>(out.flush());
 }
 
-std::optional<std::string> readFile(const std::string& path, std::size_t limit, std::string* why) {
+std::optional<std::string> ReadFile(const std::string& path, std::size_t limit, std::string* why) {
     auto fail = [why](std::string reason) -> std::optional<std::string> {
         if (why) *why = std::move(reason);
         return std::nullopt;
@@ -55,7 +55,7 @@ std::optional<std::string> readFile(const std::string& path, std::size_t limit, 
     }
     if (S_ISDIR(st.st_mode)) return fail("is a folder, not a file");
     if (static_cast<unsigned long long>(st.st_size) > limit) {
-        return fail(tooBig(static_cast<unsigned long long>(st.st_size), limit));
+        return fail(TooBig(static_cast<unsigned long long>(st.st_size), limit));
     }
     std::ifstream in(path, std::ios::binary);
     if (!in) return fail(std::string("cannot be read: ") + std::strerror(errno));
@@ -68,15 +68,15 @@ std::optional<std::string> readFile(const std::string& path, std::size_t limit, 
         if (!in) break;
     }
     if (in.bad()) return fail(std::string("cannot be read: ") + std::strerror(errno));
-    if (text.size() > limit) return fail(tooBig(text.size(), limit));
+    if (text.size() > limit) return fail(TooBig(text.size(), limit));
     return text;
 }
 
-void removeFile(const std::string& path) { std::remove(path.c_str()); }
+void RemoveFile(const std::string& path) { std::remove(path.c_str()); }
 
-void removeDir(const std::string& path) { rmdir(path.c_str()); }
+void RemoveDir(const std::string& path) { rmdir(path.c_str()); }
 
-void reportProblem(const std::string& text) {
+void ReportProblem(const std::string& text) {
     // el as the host loaded it; never loaded here.
     using WriteInfo = void (*)(int, const char*, ...);
     if (void* el = dlopen("libel.so", RTLD_LAZY | RTLD_NOLOAD)) {
@@ -88,11 +88,11 @@ void reportProblem(const std::string& text) {
     std::fprintf(stderr, "termb simulator: %s\n", text.c_str());
 }
 
-std::string textFromUtf8(const std::string& utf8) { return utf8; }
+std::string TextFromUtf8(const std::string& utf8) { return utf8; }
 
-std::string pathFromUtf8(const std::string& utf8) { return utf8; }
+std::string PathFromUtf8(const std::string& utf8) { return utf8; }
 
-std::size_t charLength(std::string_view text, std::size_t pos) {
+std::size_t CharLength(std::string_view text, std::size_t pos) {
     auto lead = static_cast<unsigned char>(text[pos]);
     std::size_t len = lead < 0xC0 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
     return len <= text.size() - pos ? len : text.size() - pos;

@@ -17,14 +17,14 @@ struct File {
     }
 };
 
-std::wstring wide(const std::string& text, UINT codePage) {
+std::wstring Wide(const std::string& text, UINT codePage) {
     int n = MultiByteToWideChar(codePage, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
     std::wstring out(static_cast<std::size_t>(n), L'\0');
     MultiByteToWideChar(codePage, 0, text.data(), static_cast<int>(text.size()), out.data(), n);
     return out;
 }
 
-std::string narrow(const std::wstring& text, UINT codePage) {
+std::string Narrow(const std::wstring& text, UINT codePage) {
     int n = WideCharToMultiByte(codePage, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
     std::string out(static_cast<std::size_t>(n), '\0');
     WideCharToMultiByte(codePage, 0, text.data(), static_cast<int>(text.size()), out.data(), n, nullptr, nullptr);
@@ -32,7 +32,7 @@ std::string narrow(const std::wstring& text, UINT codePage) {
 }
 
 // The system's text for an error code, in the ANSI code page.
-std::string systemMessage(DWORD code) {
+std::string SystemMessage(DWORD code) {
     char* text = nullptr;
     DWORD n =
         FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
@@ -48,27 +48,27 @@ std::string systemMessage(DWORD code) {
 
 }  // namespace
 
-bool isSeparator(char c) { return c == '\\' || c == '/'; }
+bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 
-std::string envVar(const char* name) {
+std::string EnvVar(const char* name) {
     char buf[MAX_PATH * 4];
     DWORD n = GetEnvironmentVariableA(name, buf, sizeof buf);
     return n > 0 && n < sizeof buf ? std::string(buf, n) : std::string();
 }
 
-std::string systemTempDir() {
+std::string SystemTempDir() {
     char buf[MAX_PATH + 1];
     DWORD n = GetTempPathA(sizeof buf, buf);
     std::string dir = n > 0 && n < sizeof buf ? std::string(buf, n) : std::string("C:\\");
-    if (!isSeparator(dir.back())) dir += '\\';
+    if (!IsSeparator(dir.back())) dir += '\\';
     return dir;
 }
 
-unsigned long processId() { return GetCurrentProcessId(); }
+unsigned long ProcessId() { return GetCurrentProcessId(); }
 
-bool makeDirs(const std::string& path) {
+bool MakeDirs(const std::string& path) {
     for (std::size_t pos = 0; pos <= path.size(); ++pos) {
-        if (pos != path.size() && !isSeparator(path[pos])) continue;
+        if (pos != path.size() && !IsSeparator(path[pos])) continue;
         std::string part = path.substr(0, pos);
         if (part.empty() || part.back() == ':') continue;  // root or drive
         CreateDirectoryA(part.c_str(), nullptr);
@@ -77,14 +77,14 @@ bool makeDirs(const std::string& path) {
     return attr != INVALID_FILE_ATTRIBUTES && (attr & FILE_ATTRIBUTE_DIRECTORY);
 }
 
-bool writeFile(const std::string& path, const std::vector<unsigned char>& data) {
+bool WriteFile(const std::string& path, const std::vector<unsigned char>& data) {
     File f{CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr)};
     if (f.h == INVALID_HANDLE_VALUE) return false;
     DWORD written = 0;
-    return WriteFile(f.h, data.data(), static_cast<DWORD>(data.size()), &written, nullptr) && written == data.size();
+    return ::WriteFile(f.h, data.data(), static_cast<DWORD>(data.size()), &written, nullptr) && written == data.size();
 }
 
-std::optional<std::string> readFile(const std::string& path, std::size_t limit, std::string* why) {
+std::optional<std::string> ReadFile(const std::string& path, std::size_t limit, std::string* why) {
     auto fail = [why](std::string reason) -> std::optional<std::string> {
         if (why) *why = std::move(reason);
         return std::nullopt;
@@ -95,32 +95,32 @@ std::optional<std::string> readFile(const std::string& path, std::size_t limit, 
         // A name too long or malformed for a file names none.
         bool none = code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND ||
                     code == ERROR_FILENAME_EXCED_RANGE || code == ERROR_INVALID_NAME || code == ERROR_BAD_PATHNAME;
-        return fail(none ? "does not exist" : "cannot be read: " + systemMessage(code));
+        return fail(none ? "does not exist" : "cannot be read: " + SystemMessage(code));
     }
     if (attr & FILE_ATTRIBUTE_DIRECTORY) return fail("is a folder, not a file");
     File f{CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
                        nullptr)};
-    if (f.h == INVALID_HANDLE_VALUE) return fail("cannot be read: " + systemMessage(GetLastError()));
+    if (f.h == INVALID_HANDLE_VALUE) return fail("cannot be read: " + SystemMessage(GetLastError()));
     LARGE_INTEGER size{};
     if (GetFileSizeEx(f.h, &size) && static_cast<unsigned long long>(size.QuadPart) > limit) {
-        return fail(tooBig(static_cast<unsigned long long>(size.QuadPart), limit));
+        return fail(TooBig(static_cast<unsigned long long>(size.QuadPart), limit));
     }
     std::string text;
     char chunk[4096];
     DWORD got = 0;
     // At most one chunk past the limit: a file that grew since is refused too.
-    while (text.size() <= limit && ReadFile(f.h, chunk, sizeof chunk, &got, nullptr) && got > 0) {
+    while (text.size() <= limit && ::ReadFile(f.h, chunk, sizeof chunk, &got, nullptr) && got > 0) {
         text.append(chunk, got);
     }
-    if (text.size() > limit) return fail(tooBig(text.size(), limit));
+    if (text.size() > limit) return fail(TooBig(text.size(), limit));
     return text;
 }
 
-void removeFile(const std::string& path) { DeleteFileA(path.c_str()); }
+void RemoveFile(const std::string& path) { DeleteFileA(path.c_str()); }
 
-void removeDir(const std::string& path) { RemoveDirectoryA(path.c_str()); }
+void RemoveDir(const std::string& path) { RemoveDirectoryA(path.c_str()); }
 
-void reportProblem(const std::string& text) {
+void ReportProblem(const std::string& text) {
     // el as the host loaded it; never loaded here.
     using WriteInfo = void(__cdecl*)(int, const char*, ...);
     if (HMODULE el = GetModuleHandleA("el.dll")) {
@@ -132,11 +132,11 @@ void reportProblem(const std::string& text) {
     std::fprintf(stderr, "termb simulator: %s\n", text.c_str());
 }
 
-std::string textFromUtf8(const std::string& utf8) { return narrow(wide(utf8, CP_UTF8), kTextCodePage); }
+std::string TextFromUtf8(const std::string& utf8) { return Narrow(Wide(utf8, CP_UTF8), kTextCodePage); }
 
-std::string pathFromUtf8(const std::string& utf8) { return narrow(wide(utf8, CP_UTF8), CP_ACP); }
+std::string PathFromUtf8(const std::string& utf8) { return Narrow(Wide(utf8, CP_UTF8), CP_ACP); }
 
-std::size_t charLength(std::string_view text, std::size_t pos) {
+std::size_t CharLength(std::string_view text, std::size_t pos) {
     bool lead = IsDBCSLeadByteEx(kTextCodePage, static_cast<BYTE>(text[pos]));
     return lead && pos + 1 < text.size() ? 2 : 1;
 }

@@ -8,7 +8,7 @@
 namespace termb {
 namespace {
 
-void append(void* context, void* data, int size) {
+void Append(void* context, void* data, int size) {
     auto* out = static_cast<std::vector<unsigned char>*>(context);
     auto* bytes = static_cast<unsigned char*>(data);
     out->insert(out->end(), bytes, bytes + size);
@@ -16,9 +16,9 @@ void append(void* context, void* data, int size) {
 
 }  // namespace
 
-std::vector<unsigned char> encodeJpeg(const std::vector<unsigned char>& rgb, int width, int height) {
+std::vector<unsigned char> EncodeJpeg(const std::vector<unsigned char>& rgb, int width, int height) {
     std::vector<unsigned char> out;
-    if (!stbi_write_jpg_to_func(append, &out, width, height, 3, rgb.data(), 90)) out.clear();
+    if (!stbi_write_jpg_to_func(Append, &out, width, height, 3, rgb.data(), 90)) out.clear();
     return out;
 }
 

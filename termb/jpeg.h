@@ -7,7 +7,7 @@
 namespace termb {
 
 // rgb: height rows of width pixels, top row first, 3 bytes a pixel.
-std::vector<unsigned char> encodeJpeg(const std::vector<unsigned char>& rgb, int width, int height);
+std::vector<unsigned char> EncodeJpeg(const std::vector<unsigned char>& rgb, int width, int height);
 
 }  // namespace termb
 

@@ -13,13 +13,13 @@ struct Rgb {
     unsigned char r, g, b;
 };
 
-Rgb rgb(std::uint32_t c) {
+Rgb RgbOf(std::uint32_t c) {
     return {static_cast<unsigned char>(c >> 16), static_cast<unsigned char>(c >> 8), static_cast<unsigned char>(c)};
 }
 
 struct Ellipse {
     double cx, cy, rx, ry;
-    bool contains(int x, int y) const {
+    bool Contains(int x, int y) const {
         double dx = (x - cx) / rx, dy = (y - cy) / ry;
         return dx * dx + dy * dy <= 1.0;
     }
@@ -33,34 +33,34 @@ constexpr std::array<std::uint32_t, 4> kCloth{0x2F4E7A, 0x5A2F3F, 0x30603A, 0x40
 struct Drawing {
     Rgb background, skin, hair, cloth, eye, mouth;
 
-    Rgb at(int x, int y) const {
+    Rgb At(int x, int y) const {
         static const Ellipse shoulders{51, 140, 52, 36}, hairline{51, 44, 30, 27}, face{51, 60, 25, 31},
             leftEye{41, 57, 3, 3}, rightEye{61, 57, 3, 3}, lips{51, 77, 8, 2.5};
         Rgb p = background;
-        if (shoulders.contains(x, y)) p = cloth;
+        if (shoulders.Contains(x, y)) p = cloth;
         if (x >= 43 && x <= 59 && y >= 80 && y <= 108) p = skin;  // neck
-        if (hairline.contains(x, y)) p = hair;
-        if (face.contains(x, y) && y > 34) p = skin;
-        if (leftEye.contains(x, y) || rightEye.contains(x, y)) p = eye;
-        if (lips.contains(x, y)) p = mouth;
+        if (hairline.Contains(x, y)) p = hair;
+        if (face.Contains(x, y) && y > 34) p = skin;
+        if (leftEye.Contains(x, y) || rightEye.Contains(x, y)) p = eye;
+        if (lips.Contains(x, y)) p = mouth;
         return p;
     }
 };
 
-Drawing drawingFor(const Photo& photo) {
+Drawing DrawingFor(const Photo& photo) {
     Generator g(photo.seed);
-    auto pick = [&](const auto& palette) { return rgb(palette[g.next() % palette.size()]); };
-    return Drawing{rgb(photo.background), pick(kSkin), pick(kHair), pick(kCloth), rgb(0x202020), rgb(0xA03030)};
+    auto pick = [&](const auto& palette) { return RgbOf(palette[g.Next() % palette.size()]); };
+    return Drawing{RgbOf(photo.background), pick(kSkin), pick(kHair), pick(kCloth), RgbOf(0x202020), RgbOf(0xA03030)};
 }
 
-void putLe(std::vector<unsigned char>& out, std::uint32_t v, int bytes) {
+void PutLe(std::vector<unsigned char>& out, std::uint32_t v, int bytes) {
     for (int i = 0; i < bytes; ++i) out.push_back(static_cast<unsigned char>(v >> (8 * i)));
 }
 
 }  // namespace
 
-std::vector<unsigned char> photoBmp(const Photo& photo) {
-    const Drawing d = drawingFor(photo);
+std::vector<unsigned char> PhotoBmp(const Photo& photo) {
+    const Drawing d = DrawingFor(photo);
     const std::uint32_t stride = (kPhotoWidth * 3 + 3) / 4 * 4;
     const std::uint32_t pixelBytes = stride * kPhotoHeight;
     std::vector<unsigned char> out;
@@ -68,24 +68,24 @@ std::vector<unsigned char> photoBmp(const Photo& photo) {
     // BITMAPFILEHEADER
     out.push_back('B');
     out.push_back('M');
-    putLe(out, 54 + pixelBytes, 4);
-    putLe(out, 0, 4);
-    putLe(out, 54, 4);
+    PutLe(out, 54 + pixelBytes, 4);
+    PutLe(out, 0, 4);
+    PutLe(out, 54, 4);
     // BITMAPINFOHEADER: positive height, so rows go bottom-up.
-    putLe(out, 40, 4);
-    putLe(out, kPhotoWidth, 4);
-    putLe(out, kPhotoHeight, 4);
-    putLe(out, 1, 2);
-    putLe(out, 24, 2);
-    putLe(out, 0, 4);  // BI_RGB
-    putLe(out, pixelBytes, 4);
-    putLe(out, 3780, 4);  // 96 dpi
-    putLe(out, 3780, 4);
-    putLe(out, 0, 4);
-    putLe(out, 0, 4);
+    PutLe(out, 40, 4);
+    PutLe(out, kPhotoWidth, 4);
+    PutLe(out, kPhotoHeight, 4);
+    PutLe(out, 1, 2);
+    PutLe(out, 24, 2);
+    PutLe(out, 0, 4);  // BI_RGB
+    PutLe(out, pixelBytes, 4);
+    PutLe(out, 3780, 4);  // 96 dpi
+    PutLe(out, 3780, 4);
+    PutLe(out, 0, 4);
+    PutLe(out, 0, 4);
     for (int y = kPhotoHeight - 1; y >= 0; --y) {
         for (int x = 0; x < kPhotoWidth; ++x) {
-            Rgb p = d.at(x, y);
+            Rgb p = d.At(x, y);
             out.insert(out.end(), {p.b, p.g, p.r});
         }
         out.resize(out.size() + stride - kPhotoWidth * 3, 0);
@@ -93,17 +93,17 @@ std::vector<unsigned char> photoBmp(const Photo& photo) {
     return out;
 }
 
-std::vector<unsigned char> photoJpeg(const Photo& photo) {
-    const Drawing d = drawingFor(photo);
+std::vector<unsigned char> PhotoJpeg(const Photo& photo) {
+    const Drawing d = DrawingFor(photo);
     std::vector<unsigned char> pixels;
     pixels.reserve(kPhotoWidth * kPhotoHeight * 3);
     for (int y = 0; y < kPhotoHeight; ++y) {
         for (int x = 0; x < kPhotoWidth; ++x) {
-            Rgb p = d.at(x, y);
+            Rgb p = d.At(x, y);
             pixels.insert(pixels.end(), {p.r, p.g, p.b});
         }
     }
-    return encodeJpeg(pixels, kPhotoWidth, kPhotoHeight);
+    return EncodeJpeg(pixels, kPhotoWidth, kPhotoHeight);
 }
 
 }  // namespace termb

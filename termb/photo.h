@@ -12,9 +12,9 @@ inline constexpr int kPhotoWidth = 102;
 inline constexpr int kPhotoHeight = 126;
 
 // A 24-bit BMP file: bottom-up rows padded to 4 bytes.
-std::vector<unsigned char> photoBmp(const Photo& photo);
+std::vector<unsigned char> PhotoBmp(const Photo& photo);
 // The same picture as a JPEG file.
-std::vector<unsigned char> photoJpeg(const Photo& photo);
+std::vector<unsigned char> PhotoJpeg(const Photo& photo);
 
 }  // namespace termb
 

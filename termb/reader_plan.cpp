@@ -2,7 +2,7 @@
 
 namespace termb {
 
-Presence presenceAt(const ReaderPlan& plan, std::int64_t elapsedMs) {
+Presence PresenceAt(const ReaderPlan& plan, std::int64_t elapsedMs) {
     const auto count = static_cast<std::int64_t>(plan.steps.size());
     std::int64_t total = 0;
     for (const Step& s : plan.steps) total += s.ms;

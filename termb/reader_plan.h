@@ -34,7 +34,7 @@ struct Presence {
     std::int64_t placement = 0;
 };
 
-Presence presenceAt(const ReaderPlan& plan, std::int64_t elapsedMs);
+Presence PresenceAt(const ReaderPlan& plan, std::int64_t elapsedMs);
 
 }  // namespace termb
 

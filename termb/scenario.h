@@ -51,8 +51,8 @@ struct Card {
     int fingerprintSize = 1024;  // 0: the card has none
     std::optional<Photo> photo;  // none: the chip holds no photo
 
-    const std::string& text(TextField f) const { return texts[static_cast<std::size_t>(f)]; }
-    int number(NumberField f) const { return numbers[static_cast<std::size_t>(f)]; }
+    const std::string& Text(TextField f) const { return texts[static_cast<std::size_t>(f)]; }
+    int Number(NumberField f) const { return numbers[static_cast<std::size_t>(f)]; }
 };
 
 struct Scenario {
@@ -74,10 +74,10 @@ struct Scenario {
 inline constexpr std::size_t kMaxScenarioBytes = 4 * 1024 * 1024;
 
 // The scenario described by json, or nullopt with the reason in error.
-std::optional<Scenario> parseScenario(std::string_view json, std::string& error);
+std::optional<Scenario> ParseScenario(std::string_view json, std::string& error);
 
 // One resident ID card lying on the reader.
-const Scenario& defaultScenario();
+const Scenario& DefaultScenario();
 
 }  // namespace termb
 

@@ -24,10 +24,10 @@ constexpr const char* kDefault = R"({
 
 }  // namespace
 
-const Scenario& defaultScenario() {
+const Scenario& DefaultScenario() {
     static const Scenario scenario = [] {
         std::string error;
-        auto s = parseScenario(kDefault, error);
+        auto s = ParseScenario(kDefault, error);
         if (!s) throw std::logic_error("built-in scenario: " + error);
         return *s;
     }();

@@ -8,7 +8,7 @@
 namespace termb {
 
 // FNV-1a.
-inline std::uint64_t hashText(std::string_view text, std::uint64_t h = 14695981039346656037ull) {
+inline std::uint64_t HashText(std::string_view text, std::uint64_t h = 14695981039346656037ull) {
     for (unsigned char c : text) h = (h ^ c) * 1099511628211ull;
     return h;
 }
@@ -17,7 +17,7 @@ inline std::uint64_t hashText(std::string_view text, std::uint64_t h = 146959810
 class Generator {
 public:
     explicit Generator(std::uint64_t seed) : m_state(seed) {}
-    std::uint64_t next() {
+    std::uint64_t Next() {
         std::uint64_t z = (m_state += 0x9E3779B97F4A7C15ull);
         z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
         z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;

@@ -10,85 +10,85 @@
 namespace {
 
 template <class Body>
-auto locked(Body body) noexcept -> decltype(body(termb::Simulator::instance())) {
+auto Locked(Body body) noexcept -> decltype(body(termb::Simulator::Instance())) {
     try {
-        termb::Simulator& sim = termb::Simulator::instance();
+        termb::Simulator& sim = termb::Simulator::Instance();
         std::lock_guard<std::mutex> lock(sim.mutex);
         return body(sim);
     } catch (...) {
-        if constexpr (!std::is_void_v<decltype(body(termb::Simulator::instance()))>) return -1;
+        if constexpr (!std::is_void_v<decltype(body(termb::Simulator::Instance()))>) return -1;
     }
 }
 
-int status(bool ok) { return ok ? 0 : -1; }
+int Status(bool ok) { return ok ? 0 : -1; }
 
 }  // namespace
 
 using termb::Simulator;
 
 void TERMB_SIM_CALL simReset(void) {
-    locked([](Simulator& s) { s.reset(); });
+    Locked([](Simulator& s) { s.Reset(); });
 }
 
 int TERMB_SIM_CALL simLoadScenario(const char* json) {
-    return locked([json](Simulator& s) { return status(json && s.loadScenario(json)); });
+    return Locked([json](Simulator& s) { return Status(json && s.LoadScenario(json)); });
 }
 
 int TERMB_SIM_CALL simPlaceCard(int index) {
-    return locked([index](Simulator& s) { return status(s.placeCard(index)); });
+    return Locked([index](Simulator& s) { return Status(s.PlaceCard(index)); });
 }
 
 int TERMB_SIM_CALL simSetClock(int ms) {
-    return locked([ms](Simulator& s) { return status(s.setClock(ms)); });
+    return Locked([ms](Simulator& s) { return Status(s.SetClock(ms)); });
 }
 
 int TERMB_SIM_CALL simSetUnplugged(int unplugged) {
-    return locked([unplugged](Simulator& s) {
+    return Locked([unplugged](Simulator& s) {
         if (unplugged != 0 && unplugged != 1) return -1;
-        s.setUnplugged(unplugged == 1);
+        s.SetUnplugged(unplugged == 1);
         return 0;
     });
 }
 
 int TERMB_SIM_CALL simSetResult(const char* entry, int value) {
-    return locked([=](Simulator& s) { return status(entry && s.setResult(entry, value)); });
+    return Locked([=](Simulator& s) { return Status(entry && s.SetResult(entry, value)); });
 }
 
 int TERMB_SIM_CALL simSetText(const char* entry, const char* bytes, int len) {
-    return locked([=](Simulator& s) {
+    return Locked([=](Simulator& s) {
         bool valid = entry && len >= 0 && (bytes || len == 0);
-        return status(valid && s.setText(entry, std::string(bytes ? bytes : "", len)));
+        return Status(valid && s.SetText(entry, std::string(bytes ? bytes : "", len)));
     });
 }
 
 void TERMB_SIM_CALL simClearOverride(const char* entry) {
-    locked([entry](Simulator& s) { s.clearOverride(entry); });
+    Locked([entry](Simulator& s) { s.ClearOverride(entry); });
 }
 
 int TERMB_SIM_CALL simSetDelay(const char* entry, int ms) {
-    return locked([=](Simulator& s) { return status(entry && s.setDelay(entry, ms)); });
+    return Locked([=](Simulator& s) { return Status(entry && s.SetDelay(entry, ms)); });
 }
 
 int TERMB_SIM_CALL simGetCallLog(char* buf, int size) {
-    return locked([=](Simulator& s) { return termb::copyOut(s.callLog(), buf, size); });
+    return Locked([=](Simulator& s) { return termb::CopyOut(s.CallLogText(), buf, size); });
 }
 
 void TERMB_SIM_CALL simClearCallLog(void) {
-    locked([](Simulator& s) { s.clearCallLog(); });
+    Locked([](Simulator& s) { s.ClearCallLog(); });
 }
 
 int TERMB_SIM_CALL simGetTempDir(char* buf, int size) {
-    return locked([=](Simulator& s) { return termb::copyOut(s.tempDir(), buf, size); });
+    return Locked([=](Simulator& s) { return termb::CopyOut(s.TempDir(), buf, size); });
 }
 
 int TERMB_SIM_CALL simPortOpenCount(void) {
-    return locked([](Simulator& s) { return s.portOpenCount(); });
+    return Locked([](Simulator& s) { return s.PortOpenCount(); });
 }
 
 int TERMB_SIM_CALL simGetScenarioSource(char* buf, int size) {
-    return locked([=](Simulator& s) { return termb::copyOut(s.source(), buf, size); });
+    return Locked([=](Simulator& s) { return termb::CopyOut(s.Source(), buf, size); });
 }
 
 int TERMB_SIM_CALL simGetLastError(char* buf, int size) {
-    return locked([=](Simulator& s) { return termb::copyOut(s.lastError(), buf, size); });
+    return Locked([=](Simulator& s) { return termb::CopyOut(s.LastError(), buf, size); });
 }

@@ -21,7 +21,7 @@ namespace termb {
 class Simulator {
 public:
     // Made at first use, reading the scenario then.
-    static Simulator& instance();
+    static Simulator& Instance();
     ~Simulator();
     Simulator(const Simulator&) = delete;
     Simulator& operator=(const Simulator&) = delete;
@@ -30,60 +30,60 @@ public:
 
     // One entry-point call: logs it and returns its delay in ms. An
     // Authenticate call is a poll, which may start the timeline's clock.
-    int logCall(Entry e, std::optional<int> arg);
-    std::optional<int> forcedResult(Entry e) const { return m_results[index(e)]; }
-    const std::optional<std::string>& forcedText(Entry e) const { return m_texts[index(e)]; }
+    int LogCall(Entry e, std::optional<int> arg);
+    std::optional<int> ForcedResult(Entry e) const { return m_results[Index(e)]; }
+    const std::optional<std::string>& ForcedText(Entry e) const { return m_texts[Index(e)]; }
 
     // Control.
-    void reset();
-    bool loadScenario(std::string_view json);
-    bool placeCard(int index);
-    bool setClock(int ms);
-    void setUnplugged(bool unplugged);
-    bool setResult(std::string_view entry, int value);
-    bool setText(std::string_view entry, std::string bytes);
-    void clearOverride(const char* entry);  // null: all
-    bool setDelay(std::string_view entry, int ms);
-    std::string callLog() const { return m_log.text(); }
-    void clearCallLog() { m_log.clear(); }
-    const std::string& source() const { return m_source; }
-    const std::string& lastError() const { return m_lastError; }
-    int portOpenCount() const { return m_portOpen; }
+    void Reset();
+    bool LoadScenario(std::string_view json);
+    bool PlaceCard(int index);
+    bool SetClock(int ms);
+    void SetUnplugged(bool unplugged);
+    bool SetResult(std::string_view entry, int value);
+    bool SetText(std::string_view entry, std::string bytes);
+    void ClearOverride(const char* entry);  // null: all
+    bool SetDelay(std::string_view entry, int ms);
+    std::string CallLogText() const { return m_log.Text(); }
+    void ClearCallLog() { m_log.Clear(); }
+    const std::string& Source() const { return m_source; }
+    const std::string& LastError() const { return m_lastError; }
+    int PortOpenCount() const { return m_portOpen; }
 
     // The reader.
-    int openPort(std::optional<int> forced);
-    int closePort(std::optional<int> forced);
-    bool portOpen() const { return m_portOpen > 0; }
+    int OpenPort(std::optional<int> forced);
+    int ClosePort(std::optional<int> forced);
+    bool PortOpen() const { return m_portOpen > 0; }
     // The reader is unplugged (simSetUnplugged or a step of the timeline).
-    bool readerGone() const;
+    bool ReaderGone() const;
     // The port is open and the reader is there to answer through it.
-    bool readerAnswers() const { return portOpen() && !readerGone(); }
-    int authenticate();
-    int read();
-    const Card* cardRead() const;
-    int writePhoto();  // zp.bmp, and the JPEG when asked for
-    bool writePhotoTo(const std::string& path);
-    const std::string& samId() const { return m_scenario.samId; }
-    const std::string& tempDir() const { return m_tempDir; }
-    bool ensureTempDir() const;
-    bool setTempDir(const std::string& dir);
-    const std::string& jpegPath() const { return m_jpegPath; }
-    void setJpegPath(std::string path) { m_jpegPath = std::move(path); }
+    bool ReaderAnswers() const { return PortOpen() && !ReaderGone(); }
+    int Authenticate();
+    int Read();
+    const Card* CardRead() const;
+    int WritePhoto();  // zp.bmp, and the JPEG when asked for
+    bool WritePhotoTo(const std::string& path);
+    const std::string& SamId() const { return m_scenario.samId; }
+    const std::string& TempDir() const { return m_tempDir; }
+    bool EnsureTempDir() const;
+    bool SetTempDir(const std::string& dir);
+    const std::string& JpegPath() const { return m_jpegPath; }
+    void SetJpegPath(std::string path) { m_jpegPath = std::move(path); }
 
 private:
     Simulator();
-    void loadAtStart();
-    void refuse(const std::string& reason);
-    std::int64_t elapsedMs() const;
-    void notePoll();
+    void LoadAtStart();
+    void Refuse(const std::string& reason);
+    std::int64_t ElapsedMs() const;
+    void NotePoll();
     struct PlacementId {
         std::uint64_t generation;
         std::int64_t placement;
         bool operator==(const PlacementId& o) const { return generation == o.generation && placement == o.placement; }
     };
-    Presence presence(PlacementId& id) const;
-    std::optional<int> cardOnReader(PlacementId& id) const { return presence(id).card; }
-    void removeOutputs() const;
+    Presence CurrentPresence(PlacementId& id) const;
+    std::optional<int> CardOnReader(PlacementId& id) const { return CurrentPresence(id).card; }
+    void RemoveOutputs() const;
 
     Scenario m_scenario;
     std::string m_source;

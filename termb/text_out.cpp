@@ -7,12 +7,12 @@
 
 namespace termb {
 
-bool putText(std::string_view text, char* buf, int size) {
+bool PutText(std::string_view text, char* buf, int size) {
     if (!buf || size <= 0) return false;
     const auto room = static_cast<std::size_t>(size) - 1;
     std::size_t end = 0;
     while (end < text.size()) {
-        std::size_t len = host::charLength(text, end);
+        std::size_t len = host::CharLength(text, end);
         if (end + len > room) break;
         end += len;
     }
@@ -21,12 +21,12 @@ bool putText(std::string_view text, char* buf, int size) {
     return end == text.size();
 }
 
-void putRaw(std::string_view bytes, char* buf, int size) {
+void PutRaw(std::string_view bytes, char* buf, int size) {
     if (!buf || size <= 0) return;
     std::memcpy(buf, bytes.data(), std::min(bytes.size(), static_cast<std::size_t>(size)));
 }
 
-int copyOut(std::string_view text, char* buf, int size) {
+int CopyOut(std::string_view text, char* buf, int size) {
     if (buf && size > 0) {
         std::size_t n = std::min(text.size(), static_cast<std::size_t>(size) - 1);
         std::memcpy(buf, text.data(), n);

@@ -10,14 +10,14 @@ namespace termb {
 // Copies text (served encoding) into buf, cut on a character boundary so
 // that it and its NUL fit in size bytes. False when it had to be cut or
 // there is no room at all.
-bool putText(std::string_view text, char* buf, int size);
+bool PutText(std::string_view text, char* buf, int size);
 
 // Copies min(bytes.size(), size) raw bytes and no NUL.
-void putRaw(std::string_view bytes, char* buf, int size);
+void PutRaw(std::string_view bytes, char* buf, int size);
 
 // The control API's contract: at most size-1 bytes and a NUL (buf may be
 // null); returns the whole length.
-int copyOut(std::string_view text, char* buf, int size);
+int CopyOut(std::string_view text, char* buf, int size);
 
 }  // namespace termb
 

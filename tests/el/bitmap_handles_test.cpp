@@ -11,7 +11,7 @@
 
 namespace {
 
-int handleOf(void* bitmap) { return static_cast<int>(reinterpret_cast<std::intptr_t>(bitmap)); }
+int HandleOf(void* bitmap) { return static_cast<int>(reinterpret_cast<std::intptr_t>(bitmap)); }
 
 TEST(BitmapHandlesTest, RowsArePaddedBgrTopRowFirst) {
     support::TempDir dir;
@@ -23,10 +23,10 @@ TEST(BitmapHandlesTest, RowsArePaddedBgrTopRowFirst) {
     for (const Case& c : {Case{kPhoto, 308}, Case{odd, 16}}) {
         SCOPED_TRACE(c.picture.width);
         const std::string path = dir.AnsiFile("p" + std::to_string(c.picture.width) + ".bmp");
-        support::WriteFile(support::FromAnsi(path), bmpFile(c.picture));
+        support::WriteFile(support::FromAnsi(path), BmpFile(c.picture));
         void* image = elLoadImage(path.c_str(), 0);
         ASSERT_TRUE(image);
-        const int bitmap = handleOf(elCreateDDB(image, 0));
+        const int bitmap = HandleOf(elCreateDDB(image, 0));
         elReleaseImage(image);
         ASSERT_GT(bitmap, 0);
 
@@ -39,7 +39,7 @@ TEST(BitmapHandlesTest, RowsArePaddedBgrTopRowFirst) {
         const unsigned char* bits = elBitmapBits(bitmap);
         ASSERT_TRUE(bits);
         const int x = c.picture.width - 1, y = 1;  // last pixel of the second row
-        const Rgb want = c.picture.at(x, y);
+        const Rgb want = c.picture.At(x, y);
         const unsigned char* px = bits + y * stride + 3 * x;
         EXPECT_EQ(px[0], want.b);
         EXPECT_EQ(px[1], want.g);
@@ -51,11 +51,11 @@ TEST(BitmapHandlesTest, RowsArePaddedBgrTopRowFirst) {
 TEST(BitmapHandlesTest, HandlesCountUpAndDieWithDelete) {
     support::TempDir dir;
     const std::string path = dir.AnsiFile("photo.bmp");
-    support::WriteFile(support::FromAnsi(path), bmpFile(kPhoto));
+    support::WriteFile(support::FromAnsi(path), BmpFile(kPhoto));
     void* image = elLoadImage(path.c_str(), 0);
     ASSERT_TRUE(image);
-    const int first = handleOf(elCreateDDB(image, 0));
-    const int second = handleOf(elCreateDDB(image, 0));
+    const int first = HandleOf(elCreateDDB(image, 0));
+    const int second = HandleOf(elCreateDDB(image, 0));
     EXPECT_GT(first, 0);
     EXPECT_GT(second, first);
 
@@ -67,7 +67,7 @@ TEST(BitmapHandlesTest, HandlesCountUpAndDieWithDelete) {
     EXPECT_FALSE(elBitmapBits(first));
     EXPECT_EQ(elBitmapInfo(second, nullptr, nullptr, nullptr), 0);  // the other lives on
 
-    const int third = handleOf(elCreateDDB(image, 0));
+    const int third = HandleOf(elCreateDDB(image, 0));
     EXPECT_GT(third, second);  // not reusing the freed one
     for (int unknown : {0, -1, third + 1000}) {
         EXPECT_EQ(elBitmapInfo(unknown, nullptr, nullptr, nullptr), -1);

@@ -10,7 +10,7 @@
 
 namespace {
 
-BitmapView viewOf(int width, int height, int stride, const unsigned char* topRow) {
+BitmapView ViewOf(int width, int height, int stride, const unsigned char* topRow) {
     BitmapView view;
     view.width = width;
     view.height = height;
@@ -28,30 +28,30 @@ BitmapView viewOf(int width, int height, int stride, const unsigned char* topRow
 #ifdef _WIN32
 
 // A GDI bitmap: the system's, so the layer reads it here as well as in el.
-std::optional<BitmapView> viewBitmap(void* bitmap) {
+std::optional<BitmapView> ViewBitmap(void* bitmap) {
     const std::optional<os::BgrRows> rows = os::ReadBitmap(bitmap, false);
     if (!rows) {
         return std::nullopt;
     }
-    return viewOf(rows->width, rows->height, rows->stride, rows->bytes.data());
+    return ViewOf(rows->width, rows->height, rows->stride, rows->bytes.data());
 }
 
-bool deleteBitmap(void* bitmap) { return os::FreeBitmap(bitmap); }
+bool DeleteBitmap(void* bitmap) { return os::FreeBitmap(bitmap); }
 
 #else
 
 // A handle of el's own table, reached through el's exports.
-std::optional<BitmapView> viewBitmap(void* bitmap) {
+std::optional<BitmapView> ViewBitmap(void* bitmap) {
     const int handle = static_cast<int>(reinterpret_cast<std::intptr_t>(bitmap));
     int width = 0, height = 0, stride = 0;
     const unsigned char* bits = elBitmapBits(handle);
     if (elBitmapInfo(handle, &width, &height, &stride) != 0 || !bits) {
         return std::nullopt;
     }
-    return viewOf(width, height, stride, bits);
+    return ViewOf(width, height, stride, bits);
 }
 
-bool deleteBitmap(void* bitmap) {
+bool DeleteBitmap(void* bitmap) {
     return elDeleteBitmap(static_cast<int>(reinterpret_cast<std::intptr_t>(bitmap))) == 0;
 }
 

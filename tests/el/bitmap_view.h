@@ -12,12 +12,12 @@ struct BitmapView {
     int width = 0;
     int height = 0;
     std::vector<Rgb> pixels;  // top row first
-    Rgb at(int x, int y) const { return pixels[static_cast<std::size_t>(y) * width + x]; }
+    Rgb At(int x, int y) const { return pixels[static_cast<std::size_t>(y) * width + x]; }
 };
 
-std::optional<BitmapView> viewBitmap(void* bitmap);
+std::optional<BitmapView> ViewBitmap(void* bitmap);
 
 // DeleteObject or elDeleteBitmap; true when the bitmap was live.
-bool deleteBitmap(void* bitmap);
+bool DeleteBitmap(void* bitmap);
 
 #endif

@@ -35,7 +35,7 @@ FreshEl::FreshEl() {
     getLogPath = m_lib.Get<decltype(getLogPath)>("elGetLogPath");
 }
 
-std::string FreshEl::logPath() const {
+std::string FreshEl::LogPath() const {
     const int size = getLogPath(nullptr, 0);
     EXPECT_GT(size, 0);
     if (size <= 0) {

@@ -18,10 +18,10 @@ public:
     FreshEl(const FreshEl&) = delete;
     FreshEl& operator=(const FreshEl&) = delete;
 
-    bool ok() const { return write != nullptr && getLogPath != nullptr; }
-    const std::string& dir() const { return m_dir.path(); }  // UTF-8
+    bool Ok() const { return write != nullptr && getLogPath != nullptr; }
+    const std::string& Dir() const { return m_dir.path(); }  // UTF-8
     // Where el says it writes (elGetLogPath), checked against the size query.
-    std::string logPath() const;
+    std::string LogPath() const;
 
     int(EL_CALL* write)(int level, const char* format, ...) = nullptr;
     int(EL_CALL* getLogPath)(char* path, int size) = nullptr;

@@ -14,7 +14,7 @@ struct Rgb {
 struct Picture {
     int width;
     int height;
-    Rgb at(int x, int y) const {
+    Rgb At(int x, int y) const {
         return {static_cast<unsigned char>(x * 5 + y), static_cast<unsigned char>(y * 3 + 1),
                 static_cast<unsigned char>(x * 7 + y * 11)};
     }
@@ -24,11 +24,11 @@ struct Picture {
 const Picture kPhoto{102, 126};
 
 // A 24-bit uncompressed BMP, rows bottom-up as most writers store them.
-std::string bmpFile(const Picture& p);
+std::string BmpFile(const Picture& p);
 // Only the 54-byte header of a 24-bit BMP, claiming the given size.
-std::string bmpHeader(int width, int height);
+std::string BmpHeader(int width, int height);
 // The same picture as PNG and JPEG: formats el does not read.
-std::string pngFile(const Picture& p);
-std::string jpegFile(const Picture& p);
+std::string PngFile(const Picture& p);
+std::string JpegFile(const Picture& p);
 
 #endif

@@ -23,20 +23,20 @@ using ImagePtr = std::unique_ptr<void, ImageRelease>;
 class ImageTest : public ::testing::Test {
 protected:
     // Writes the bytes to a file of that name and loads it.
-    ImagePtr load(const std::string& name, const std::string& bytes) {
+    ImagePtr Load(const std::string& name, const std::string& bytes) {
         const std::string path = dir.AnsiFile(name);
         support::WriteFile(support::FromAnsi(path), bytes);
         return ImagePtr(elLoadImage(path.c_str(), 0));
     }
 
     // Makes a bitmap of the image and reads it back; the bitmap is deleted.
-    std::optional<BitmapView> bitmapOf(void* image) {
+    std::optional<BitmapView> BitmapOf(void* image) {
         void* bitmap = elCreateDDB(image, 0);
         if (!bitmap) {
             return std::nullopt;
         }
-        auto view = viewBitmap(bitmap);
-        EXPECT_TRUE(deleteBitmap(bitmap));
+        auto view = ViewBitmap(bitmap);
+        EXPECT_TRUE(DeleteBitmap(bitmap));
         return view;
     }
 
@@ -44,11 +44,11 @@ protected:
 };
 
 // Counts the pixels that differ from the picture.
-int differingPixels(const BitmapView& view, const Picture& p) {
+int DifferingPixels(const BitmapView& view, const Picture& p) {
     int bad = 0;
     for (int y = 0; y < p.height; ++y) {
         for (int x = 0; x < p.width; ++x) {
-            if (!(p.at(x, y) == view.at(x, y))) {
+            if (!(p.At(x, y) == view.At(x, y))) {
                 ++bad;
             }
         }
@@ -70,18 +70,18 @@ TEST_F(ImageTest, PhotoBecomesBitmapOfSameSizeAndColours) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        ImagePtr image = load(c.name, bmpFile(c.picture));
+        ImagePtr image = Load(c.name, BmpFile(c.picture));
         ASSERT_TRUE(image);
-        const auto view = bitmapOf(image.get());
+        const auto view = BitmapOf(image.get());
         ASSERT_TRUE(view);
         EXPECT_EQ(view->width, c.picture.width);
         EXPECT_EQ(view->height, c.picture.height);
-        EXPECT_EQ(differingPixels(*view, c.picture), 0);
+        EXPECT_EQ(DifferingPixels(*view, c.picture), 0);
     }
 }
 
 TEST_F(ImageTest, TruncatedFilesAreRefused) {
-    const std::string bmp = bmpFile(kPhoto);
+    const std::string bmp = BmpFile(kPhoto);
     struct Case {
         const char* name;
         std::string bytes;
@@ -93,7 +93,7 @@ TEST_F(ImageTest, TruncatedFilesAreRefused) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_FALSE(load(c.name, c.bytes));
+        EXPECT_FALSE(Load(c.name, c.bytes));
     }
 }
 
@@ -114,23 +114,23 @@ TEST_F(ImageTest, MissingCorruptAndOversizedFilesAreRefused) {
         {"bm-garbage.bmp", "BM" + garbage},
         {"text.bmp", "this is not an image\n"},
         // Only BMP is read: well-formed files of other formats are refused.
-        {"photo.png", pngFile(kPhoto)},
-        {"photo.jpg", jpegFile(kPhoto)},
-        {"huge.bmp", bmpHeader(100000, 100000) + garbage},
-        {"too-wide.bmp", bmpHeader(4097, 1) + std::string(4097 * 3 + 1, '\x7f')},
-        {"too-tall.bmp", bmpHeader(1, -4097) + std::string(4097 * 4, '\x7f')},
-        {"over-4-mib.bmp", bmpFile(Picture{1024, 1366})},  // 54 + 4196352 bytes, sides fit
-        {"no-pixels-for-4096-square.bmp", bmpHeader(4096, 4096) + garbage},
-        {"zero-width.bmp", bmpHeader(0, 10) + garbage},
+        {"photo.png", PngFile(kPhoto)},
+        {"photo.jpg", JpegFile(kPhoto)},
+        {"huge.bmp", BmpHeader(100000, 100000) + garbage},
+        {"too-wide.bmp", BmpHeader(4097, 1) + std::string(4097 * 3 + 1, '\x7f')},
+        {"too-tall.bmp", BmpHeader(1, -4097) + std::string(4097 * 4, '\x7f')},
+        {"over-4-mib.bmp", BmpFile(Picture{1024, 1366})},  // 54 + 4196352 bytes, sides fit
+        {"no-pixels-for-4096-square.bmp", BmpHeader(4096, 4096) + garbage},
+        {"zero-width.bmp", BmpHeader(0, 10) + garbage},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_FALSE(load(c.name, c.bytes));
+        EXPECT_FALSE(Load(c.name, c.bytes));
     }
     // A file far larger than any photo is refused by its size, before a
     // byte of it is read: a 1 GiB file that takes no disk space.
     const std::string sparse = dir.AnsiFile("sparse.bmp");
-    support::WriteFile(support::FromAnsi(sparse), bmpHeader(4096, 4096));
+    support::WriteFile(support::FromAnsi(sparse), BmpHeader(4096, 4096));
     std::filesystem::resize_file(std::filesystem::u8path(support::FromAnsi(sparse)), 1ull << 30);
     const auto start = std::chrono::steady_clock::now();
     EXPECT_FALSE(elLoadImage(sparse.c_str(), 0));
@@ -143,24 +143,24 @@ TEST_F(ImageTest, MissingCorruptAndOversizedFilesAreRefused) {
 
 TEST_F(ImageTest, TopDownBmpKeepsRowOrder) {
     // A negative height stores the top row first.
-    std::string bmp = bmpHeader(kPhoto.width, -kPhoto.height);
-    const std::string bottomUp = bmpFile(kPhoto);
+    std::string bmp = BmpHeader(kPhoto.width, -kPhoto.height);
+    const std::string bottomUp = BmpFile(kPhoto);
     const std::size_t stride = (kPhoto.width * 3 + 3) & ~3u;
     for (int y = 0; y < kPhoto.height; ++y) {
         bmp += bottomUp.substr(54 + (kPhoto.height - 1 - y) * stride, stride);
     }
-    ImagePtr image = load("top-down.bmp", bmp);
+    ImagePtr image = Load("top-down.bmp", bmp);
     ASSERT_TRUE(image);
-    const auto view = bitmapOf(image.get());
+    const auto view = BitmapOf(image.get());
     ASSERT_TRUE(view);
-    EXPECT_EQ(differingPixels(*view, kPhoto), 0);
+    EXPECT_EQ(DifferingPixels(*view, kPhoto), 0);
 }
 
 TEST_F(ImageTest, AnsiPathIsOpened) {
     // GBK bytes; 0x95 0x5C ends in the byte of '\'.
-    ImagePtr image = load("\xD5\xD5\xC6\xAC\x95\x5C.bmp", bmpFile(kPhoto));
+    ImagePtr image = Load("\xD5\xD5\xC6\xAC\x95\x5C.bmp", BmpFile(kPhoto));
     ASSERT_TRUE(image);
-    const auto view = bitmapOf(image.get());
+    const auto view = BitmapOf(image.get());
     ASSERT_TRUE(view);
     EXPECT_EQ(view->width, kPhoto.width);
 }
@@ -174,7 +174,7 @@ TEST_F(ImageTest, NullReleasedAndForeignImagesAreRefused) {
     elReleaseImage(&notAnImage);
 
     const std::string path = dir.AnsiFile("photo.bmp");
-    support::WriteFile(support::FromAnsi(path), bmpFile(kPhoto));
+    support::WriteFile(support::FromAnsi(path), BmpFile(kPhoto));
     void* image = elLoadImage(path.c_str(), 0);
     ASSERT_TRUE(image);
     void* bitmap = elCreateDDB(image, 0);
@@ -184,10 +184,10 @@ TEST_F(ImageTest, NullReleasedAndForeignImagesAreRefused) {
     elReleaseImage(image);  // twice: ignored
 
     // The bitmap does not depend on the image it came from.
-    const auto view = viewBitmap(bitmap);
+    const auto view = ViewBitmap(bitmap);
     ASSERT_TRUE(view);
-    EXPECT_EQ(differingPixels(*view, kPhoto), 0);
-    EXPECT_TRUE(deleteBitmap(bitmap));
+    EXPECT_EQ(DifferingPixels(*view, kPhoto), 0);
+    EXPECT_TRUE(DeleteBitmap(bitmap));
 }
 
 }  // namespace

@@ -37,7 +37,7 @@ struct Summary {
 };
 
 // The summary a text holds, if it is one.
-std::optional<Summary> summaryOf(const std::string& text) {
+std::optional<Summary> SummaryOf(const std::string& text) {
     static const std::regex shape(
         R"(\(el\) repeated (\d+) times? between ((?:\d{4}-\d\d-\d\d )?\d\d:\d\d:\d\d\.\d{3}) and ((?:\d{4}-\d\d-\d\d )?\d\d:\d\d:\d\d\.\d{3}): (.*))");
     std::smatch m;
@@ -47,10 +47,10 @@ std::optional<Summary> summaryOf(const std::string& text) {
 
 // "LEVEL text", a summary as "LEVEL (el) repeated N: text" once its times
 // have been checked: in order, and none after the line's own.
-std::vector<std::string> foldedTexts(const std::string& content) {
+std::vector<std::string> FoldedTexts(const std::string& content) {
     std::vector<std::string> out;
-    for (const LogEntry& e : parseLog(content)) {
-        if (auto s = summaryOf(e.text)) {
+    for (const LogEntry& e : ParseLog(content)) {
+        if (auto s = SummaryOf(e.text)) {
             EXPECT_LE(s->first, s->last) << e.text;
             EXPECT_LE(s->last, e.time) << e.text;
             EXPECT_EQ(s->count == 1, e.text.find(" 1 time between ") != std::string::npos) << e.text;
@@ -65,7 +65,7 @@ std::vector<std::string> foldedTexts(const std::string& content) {
 // A symbolic link at link to target (relative to the link's folder); empty,
 // or why it cannot be made. The C++ library of the Windows build makes none,
 // so there the system's call is used.
-std::string makeLink(const fs::path& target, const std::string& link) {
+std::string MakeLink(const fs::path& target, const std::string& link) {
 #ifdef _WIN32
     if (!CreateSymbolicLinkW(fs::u8path(link).wstring().c_str(), target.wstring().c_str(),
                              SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE)) {
@@ -83,7 +83,7 @@ std::string makeLink(const fs::path& target, const std::string& link) {
 #endif
 }
 
-bool isLink(const std::string& path) {
+bool IsLink(const std::string& path) {
 #ifdef _WIN32
     const DWORD attributes = GetFileAttributesW(fs::u8path(path).wstring().c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
@@ -94,17 +94,17 @@ bool isLink(const std::string& path) {
 
 class LogFoldTest : public ::testing::Test {
 protected:
-    void load() {
+    void Load() {
         el.reset();
         el.emplace();
-        ASSERT_TRUE(el->ok());
+        ASSERT_TRUE(el->Ok());
     }
-    std::string content(const std::string& file) const { return support::TryReadFile(file).value_or(""); }
+    std::string Content(const std::string& file) const { return support::TryReadFile(file).value_or(""); }
     // el.log and its older copies, oldest first, one after the other.
-    std::string allOf(const std::string& file) const {
+    std::string AllOf(const std::string& file) const {
         std::string all;
-        for (int i = 9; i >= 1; --i) all += content(file + "." + std::to_string(i));
-        return all + content(file);
+        for (int i = 9; i >= 1; --i) all += Content(file + "." + std::to_string(i));
+        return all + Content(file);
     }
 
     support::TempDir dir;
@@ -150,16 +150,16 @@ TEST_F(LogFoldTest, RepeatsAreCountedAndToldOnce) {
         SCOPED_TRACE(c.name);
         fs::remove(fs::u8path(path));
         fold.Set(c.fold);
-        load();
+        Load();
         for (const std::string& step : c.steps) {
             if (step == "?") {
-                EXPECT_EQ(el->logPath(), support::ToAnsi(path));
+                EXPECT_EQ(el->LogPath(), support::ToAnsi(path));
             } else {
                 el->write(step[0] == 'E' ? EL_ERROR : EL_INFO, "%s", step.c_str() + 2);
             }
         }
         el.reset();
-        EXPECT_EQ(foldedTexts(content(path)), c.lines);
+        EXPECT_EQ(FoldedTexts(Content(path)), c.lines);
     }
 }
 
@@ -168,7 +168,7 @@ TEST_F(LogFoldTest, RepeatsAreCountedAndToldOnce) {
 // again. No repeat is lost from the counts.
 TEST_F(LogFoldTest, RepeatsThatGoOnAreToldEveryInterval) {
     fold.Set("1");
-    load();
+    Load();
     el->write(EL_INFO, "poll");
     int repeats = 0;
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(2600);
@@ -177,16 +177,16 @@ TEST_F(LogFoldTest, RepeatsThatGoOnAreToldEveryInterval) {
         ++repeats;
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
-    const auto whileGoingOn = foldedTexts(content(path));
+    const auto whileGoingOn = FoldedTexts(Content(path));
     ASSERT_GE(whileGoingOn.size(), 3u) << "a summary a second";
     EXPECT_LE(whileGoingOn.size(), 4u);
     el.reset();
     long long counted = 0;
-    const auto entries = parseLog(content(path));
+    const auto entries = ParseLog(Content(path));
     ASSERT_FALSE(entries.empty());
     EXPECT_EQ(entries[0].text, "poll");
     for (std::size_t i = 1; i < entries.size(); ++i) {
-        const auto s = summaryOf(entries[i].text);
+        const auto s = SummaryOf(entries[i].text);
         ASSERT_TRUE(s) << entries[i].text;
         EXPECT_EQ(s->text, "poll");
         counted += s->count;
@@ -198,14 +198,14 @@ TEST_F(LogFoldTest, RepeatsThatGoOnAreToldEveryInterval) {
 // out or counted exactly as often as it was logged, and a summary carries
 // the id of the thread whose repeats it counts.
 TEST_F(LogFoldTest, ThreadsFoldWithoutLosingACount) {
-    load();
+    Load();
     constexpr int kCount = 2000;
     std::atomic<int> ready{0};
     std::vector<std::thread> threads;
     std::vector<unsigned long> ids(2);
     for (int t = 0; t < 2; ++t) {
         threads.emplace_back([&, t] {
-            ids[static_cast<std::size_t>(t)] = testThreadId();
+            ids[static_cast<std::size_t>(t)] = TestThreadId();
             ++ready;
             while (ready < 2) std::this_thread::yield();
             for (int n = 0; n < kCount; ++n) {
@@ -217,8 +217,8 @@ TEST_F(LogFoldTest, ThreadsFoldWithoutLosingACount) {
     for (auto& t : threads) t.join();
     el.reset();
     std::map<std::string, long long> seen;
-    for (const LogEntry& e : parseLog(content(path))) {
-        const auto s = summaryOf(e.text);
+    for (const LogEntry& e : ParseLog(Content(path))) {
+        const auto s = SummaryOf(e.text);
         const std::string text = s ? s->text : e.text;
         seen[text] += s ? s->count : 1;
         const int t = text == "thread 0" ? 0 : 1;
@@ -239,7 +239,7 @@ TEST_F(LogFoldTest, EachProcessFoldsItsOwnLines) {
     }
     for (auto& child : children) EXPECT_EQ(child.get(), 0);
     std::map<std::string, std::vector<std::string>> byProcess;
-    for (const std::string& line : foldedTexts(content(path))) {
+    for (const std::string& line : FoldedTexts(Content(path))) {
         byProcess[line.substr(line.size() - 7)].push_back(line);
     }
     for (const std::string tag : {"P0 same", "P1 same"}) {
@@ -256,7 +256,7 @@ TEST_F(LogFoldTest, CountGoesWithItsLineWhenTheFileChanges) {
         // The summary itself takes the file past 150 bytes; the next line
         // rotates it.
         maxBytes.Set(rotated ? std::optional<std::string>("150") : std::nullopt);
-        load();
+        Load();
         el->write(EL_INFO, "first");
         el->write(EL_INFO, "repeated");
         el->write(EL_INFO, "repeated");
@@ -268,9 +268,9 @@ TEST_F(LogFoldTest, CountGoesWithItsLineWhenTheFileChanges) {
         }
         el->write(EL_INFO, "after %s", std::string(100, 'x').c_str());
         el.reset();
-        EXPECT_EQ(foldedTexts(content(old)),
+        EXPECT_EQ(FoldedTexts(Content(old)),
                   (std::vector<std::string>{"INFO first", "INFO repeated", "INFO (el) repeated 2: repeated"}));
-        EXPECT_EQ(foldedTexts(content(path)), (std::vector<std::string>{"INFO after " + std::string(100, 'x')}));
+        EXPECT_EQ(FoldedTexts(Content(path)), (std::vector<std::string>{"INFO after " + std::string(100, 'x')}));
     }
 }
 
@@ -288,27 +288,27 @@ TEST_F(LogFoldTest, LogThroughASymbolicLinkRotatesItsTarget) {
         fs::create_directory(real);
         if (targetExists) support::WriteFile(dir.File("real" + sep + "el.log"), "");
         const fs::path linkTarget = fs::path("real") / "el.log";  // relative to the link's folder
-        const std::string why = makeLink(linkTarget, path);
+        const std::string why = MakeLink(linkTarget, path);
         if (!why.empty()) {
             GTEST_SKIP() << "no symbolic link can be made here (" << why << ")";
         }
         maxBytes.Set("300");
         keep.Set("9");
-        load();
+        Load();
         for (int n = 0; n < 30; ++n) el->write(EL_INFO, "line %02d", n);
         const std::string live = dir.File("real" + sep + "el.log");
-        const std::string reported = el->logPath();  // the target, as the system spells it
+        const std::string reported = el->LogPath();  // the target, as the system spells it
         EXPECT_NE(reported, support::ToAnsi(path));
         EXPECT_TRUE(fs::equivalent(fs::u8path(support::FromAnsi(reported)), fs::u8path(live))) << reported;
         el.reset();
 
-        ASSERT_TRUE(isLink(path)) << "the link itself was moved";
+        ASSERT_TRUE(IsLink(path)) << "the link itself was moved";
         EXPECT_FALSE(fs::exists(fs::u8path(path + ".1")));
         EXPECT_TRUE(fs::exists(fs::u8path(live + ".1"))) << "it never rotated";
-        EXPECT_EQ(content(path), content(live)) << "the link names the live log";
+        EXPECT_EQ(Content(path), Content(live)) << "the link names the live log";
         std::vector<std::string> want;
         for (int n = 0; n < 30; ++n) want.push_back("INFO line " + std::string(n < 10 ? "0" : "") + std::to_string(n));
-        EXPECT_EQ(foldedTexts(allOf(live)), want);
+        EXPECT_EQ(FoldedTexts(AllOf(live)), want);
     }
 }
 

@@ -10,7 +10,7 @@
 #include <unistd.h>
 #endif
 
-std::vector<LogEntry> parseLog(const std::string& content) {
+std::vector<LogEntry> ParseLog(const std::string& content) {
     // Only the short prefix goes through the regex: std::regex recurses per
     // character and would overflow the stack on long texts.
     static const std::regex prefix(R"((\d{4}-\d{2}-\d{2}) (\d{2}:\d{2}:\d{2}\.\d{3}) ([A-Z]+|LEVEL-?\d+) (\d+) )");
@@ -40,7 +40,7 @@ std::vector<LogEntry> parseLog(const std::string& content) {
     return entries;
 }
 
-unsigned long testThreadId() {
+unsigned long TestThreadId() {
 #ifdef _WIN32
     return GetCurrentThreadId();
 #else

@@ -16,9 +16,9 @@ struct LogEntry {
 
 // Splits the content at '\n' (each entry must end in one) and parses each
 // line; a line that does not have the layout fails the calling test.
-std::vector<LogEntry> parseLog(const std::string& content);
+std::vector<LogEntry> ParseLog(const std::string& content);
 
 // The calling thread's id as el writes it.
-unsigned long testThreadId();
+unsigned long TestThreadId();
 
 #endif

@@ -39,25 +39,25 @@ constexpr const char* kUserFolderVar = support::kWindows ? "LOCALAPPDATA" : "XDG
 class LogTest : public ::testing::Test {
 public:  // the cases of a table set the fixture up
     // A new el whose log goes to the named file in dir.
-    std::string logTo(const std::string& name) {
+    std::string LogTo(const std::string& name) {
         const std::string path = dir.AnsiFile(name);
         log.Set(path);
-        load();
+        Load();
         return path;
     }
-    void load() {
+    void Load() {
         el.reset();  // the old copy goes first
         el.emplace();
-        ASSERT_TRUE(el->ok());
+        ASSERT_TRUE(el->Ok());
     }
-    std::vector<LogEntry> entriesOf(const std::string& ansiPath) {
+    std::vector<LogEntry> EntriesOf(const std::string& ansiPath) {
         const auto content = support::TryReadFile(support::FromAnsi(ansiPath));
         EXPECT_TRUE(content) << ansiPath << " was not written";
-        return parseLog(content.value_or(""));
+        return ParseLog(content.value_or(""));
     }
-    std::vector<std::string> textsOf(const std::string& ansiPath) {
+    std::vector<std::string> TextsOf(const std::string& ansiPath) {
         std::vector<std::string> texts;
-        for (const LogEntry& e : entriesOf(ansiPath)) texts.push_back(e.level + " " + e.text);
+        for (const LogEntry& e : EntriesOf(ansiPath)) texts.push_back(e.level + " " + e.text);
         return texts;
     }
 
@@ -73,17 +73,17 @@ public:  // the cases of a table set the fixture up
 };
 
 TEST_F(LogTest, LineHasLocalTimeLevelThreadAndText) {
-    const std::string path = logTo("layout.log");
+    const std::string path = LogTo("layout.log");
     const std::time_t before = std::time(nullptr);
     EXPECT_EQ(el->write(EL_INFO, "(%s) %s", "IdCardReader::Init", "InitCommExt success"), 0);
     const std::time_t after = std::time(nullptr);
 
     const std::string content = support::ReadFile(support::FromAnsi(path));
     EXPECT_EQ(content.find('\r'), std::string::npos);
-    const auto entries = parseLog(content);
+    const auto entries = ParseLog(content);
     ASSERT_EQ(entries.size(), 1u) << content;
     EXPECT_EQ(entries[0].level, "INFO");
-    EXPECT_EQ(entries[0].threadId, testThreadId());
+    EXPECT_EQ(entries[0].threadId, TestThreadId());
     EXPECT_EQ(entries[0].text, "(IdCardReader::Init) InitCommExt success");
 
     std::tm stamp{};
@@ -101,14 +101,14 @@ TEST_F(LogTest, LineHasLocalTimeLevelThreadAndText) {
 // The date and time are formatted once a second and kept: lines within one
 // second and across seconds each carry their own time, in order.
 TEST_F(LogTest, TimesFollowTheClockAcrossSeconds) {
-    const std::string path = logTo("times.log");
+    const std::string path = LogTo("times.log");
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(2100);
     int ticks = 0;
     while (std::chrono::steady_clock::now() < end) {
         el->write(EL_INFO, "tick %d", ticks++);  // each its own text: repeats would be folded
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
-    const auto entries = entriesOf(path);
+    const auto entries = EntriesOf(path);
     ASSERT_GT(entries.size(), 20u);
     std::string last;
     std::vector<std::string> seconds;
@@ -123,22 +123,22 @@ TEST_F(LogTest, TimesFollowTheClockAcrossSeconds) {
 }
 
 TEST_F(LogTest, PrintfConversionsAreExpanded) {
-    const std::string path = logTo("format.log");
+    const std::string path = LogTo("format.log");
     const long long big = 1234567890123LL;
     el->write(EL_INFO, "%d|%u|%05ld|%lld|%x|%c|%.2f|%-4s|%%", -7, 42u, 12L, big, 255, 'z', 3.14159, "ab");
-    const auto entries = entriesOf(path);
+    const auto entries = EntriesOf(path);
     ASSERT_EQ(entries.size(), 1u);
     EXPECT_EQ(entries[0].text, "-7|42|00012|1234567890123|ff|z|3.14|ab  |%");
 }
 
 TEST_F(LogTest, EachLevelHasItsWord) {
-    const std::string path = logTo("levels.log");
+    const std::string path = LogTo("levels.log");
     const std::vector<std::pair<int, std::string>> cases = {{EL_FATAL, "FATAL"}, {EL_ERROR, "ERROR"}, {EL_WARN, "WARN"},
                                                             {EL_INFO, "INFO"},   {0, "LEVEL0"},       {-3, "LEVEL-3"}};
     for (const auto& c : cases) {
         el->write(c.first, "level %d", c.first);
     }
-    const auto entries = entriesOf(path);
+    const auto entries = EntriesOf(path);
     ASSERT_EQ(entries.size(), cases.size());
     for (std::size_t i = 0; i < cases.size(); ++i) {
         EXPECT_EQ(entries[i].level, cases[i].second);
@@ -176,12 +176,12 @@ TEST_F(LogTest, SettingsAndTheirDefaults) {
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.variable) + "=" + (c.value ? c.value : "(unset)"));
         support::ScopedEnv setting(c.variable, c.value ? std::optional<std::string>(c.value) : std::nullopt);
-        const std::string path = logTo("settings" + std::to_string(n++) + ".log");
+        const std::string path = LogTo("settings" + std::to_string(n++) + ".log");
         for (int l : {1, 2, 3, 4, 7}) {
             el->write(l, "entry");
         }
         el->write(EL_FATAL, "end");
-        const auto entries = entriesOf(path);
+        const auto entries = EntriesOf(path);
         std::vector<std::string> levels, warnings;
         for (const auto& e : entries) {
             if (e.text == "entry") levels.push_back(e.level);
@@ -203,18 +203,18 @@ TEST_F(LogTest, SettingsAreReadOnceAtTheFirstLine) {
     const std::string b = dir.AnsiFile("b.log");
     support::WriteFile(support::FromAnsi(a), "kept from before\n");
     log.Set(a);
-    load();
+    Load();
     log.Set("-");  // before the first line: still read
     log.Set(a);
     el->write(EL_INFO, "first");
     log.Set(b);
     level.Set("1");
     el->write(EL_INFO, "second");
-    EXPECT_EQ(el->logPath(), a);
+    EXPECT_EQ(el->LogPath(), a);
 
     const std::string content = support::ReadFile(support::FromAnsi(a));
     ASSERT_EQ(content.rfind("kept from before\n", 0), 0u) << content;
-    const auto entries = parseLog(content.substr(17));
+    const auto entries = ParseLog(content.substr(17));
     ASSERT_EQ(entries.size(), 2u);
     EXPECT_EQ(entries[0].text, "first");
     EXPECT_EQ(entries[1].text, "second");
@@ -247,7 +247,7 @@ TEST_F(LogTest, PlaceAndFallbacks) {
         {"default place unusable",
          [&](LogTest& t) {
              userAt(t, t.dir.File("state"));
-             fs::create_directory(fs::u8path(t.el->dir() + support::Stage::Sep() + "el.log"));
+             fs::create_directory(fs::u8path(t.el->Dir() + support::Stage::Sep() + "el.log"));
              return std::nullopt;
          },
          Goes::User, true},
@@ -325,18 +325,18 @@ TEST_F(LogTest, PlaceAndFallbacks) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        load();
+        Load();
         const std::optional<std::string> chosen = c.setUp(*this);
         log.Set(chosen);
         StderrCapture capture(dir.AnsiFile("stderr.txt"));
         auto call = std::async(std::launch::async, [&] {
             el->write(EL_ERROR, "hello %s", "there");
-            return el->logPath();
+            return el->LogPath();
         });
         ASSERT_EQ(call.wait_for(std::chrono::seconds(10)), std::future_status::ready) << "the log blocked";
         const std::string reported = call.get();
-        const std::string stderrText = capture.finish();
-        const std::string defaultPlace = support::ToAnsi(el->dir()) + support::Stage::Sep() + "el.log";
+        const std::string stderrText = capture.Finish();
+        const std::string defaultPlace = support::ToAnsi(el->Dir()) + support::Stage::Sep() + "el.log";
         const std::string userPlace =
             support::ToAnsi(dir.File("state")) + support::Stage::Sep() + "recogn" + support::Stage::Sep() + "el.log";
         std::string expected;
@@ -350,9 +350,9 @@ TEST_F(LogTest, PlaceAndFallbacks) {
         EXPECT_EQ(reported, expected);
         std::vector<std::string> texts;
         if (expected == "-") {
-            for (const LogEntry& e : parseLog(stderrText)) texts.push_back(e.level + " " + e.text);
+            for (const LogEntry& e : ParseLog(stderrText)) texts.push_back(e.level + " " + e.text);
         } else {
-            texts = textsOf(expected);
+            texts = TextsOf(expected);
         }
         ASSERT_FALSE(texts.empty());
         EXPECT_EQ(texts.back(), "ERROR hello there");
@@ -384,7 +384,7 @@ TEST_F(LogTest, StalledStandardErrorDoesNotBlockTheFallback) {
     userFolder.Set(std::nullopt);
     home.Set(std::nullopt);
     log.Set(dir.AnsiFile("no") + support::Stage::Sep() + "el.log");
-    load();
+    Load();
 #ifdef _WIN32
     HANDLE readEnd = nullptr, writeEnd = nullptr;
     ASSERT_TRUE(CreatePipe(&readEnd, &writeEnd, nullptr, 4096));
@@ -414,7 +414,7 @@ TEST_F(LogTest, StalledStandardErrorDoesNotBlockTheFallback) {
 #endif
     auto call = std::async(std::launch::async, [&] {
         for (int i = 0; i < 100; ++i) el->write(EL_ERROR, "line %d", i);
-        return el->logPath();
+        return el->LogPath();
     });
     const bool returned = call.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
     release();  // unblocks a call that did block, so the test can end
@@ -426,7 +426,7 @@ TEST_F(LogTest, StalledStandardErrorDoesNotBlockTheFallback) {
 // A line that the disk could take only part of leaves the file; the next
 // line begins on a line of its own.
 TEST_F(LogTest, AfterAFullDiskTheNextLineStartsOnItsOwnLine) {
-    const std::string path = logTo("full.log");
+    const std::string path = LogTo("full.log");
     el->write(EL_INFO, "before");
     const auto size = fs::file_size(path);
     struct sigaction ignore {
@@ -448,21 +448,21 @@ TEST_F(LogTest, AfterAFullDiskTheNextLineStartsOnItsOwnLine) {
     const std::size_t cut = content.find('\n', size);
     ASSERT_NE(cut, std::string::npos) << content;
     EXPECT_EQ(cut, size + 40) << "the cut line ends where the disk did";
-    const auto entries = parseLog(content.substr(cut + 1));
+    const auto entries = ParseLog(content.substr(cut + 1));
     ASSERT_EQ(entries.size(), 1u) << content;
     EXPECT_EQ(entries[0].text, "after");
 }
 #endif
 
 TEST_F(LogTest, LongTextIsWrittenWhole) {
-    const std::string path = logTo("long.log");
+    const std::string path = LogTo("long.log");
     std::string text(300000, 'x');
     for (std::size_t i = 0; i < text.size(); i += 1000) {
         text[i] = static_cast<char>('a' + (i / 1000) % 26);  // catches dropped or repeated pieces
     }
     el->write(EL_INFO, "<%s>", text.c_str());
     el->write(EL_INFO, "short after long");
-    const auto entries = entriesOf(path);
+    const auto entries = EntriesOf(path);
     ASSERT_EQ(entries.size(), 2u);
     EXPECT_TRUE(entries[0].text == "<" + text + ">") << "length " << entries[0].text.size();
     EXPECT_EQ(entries[1].text, "short after long");
@@ -471,21 +471,21 @@ TEST_F(LogTest, LongTextIsWrittenWhole) {
 TEST_F(LogTest, AnsiBytesPassThroughExactly) {
     // GBK for a file name and texts; 0x95 0x5C ends in the byte of '\'.
     const std::string gbk = "\xC9\xED\xB7\xDD\xD6\xA4\xBA\xC5\xC2\xEB \x95\x5C";
-    const std::string path = logTo("\xC8\xD5\xD6\xBE\x95\x5C.log");
+    const std::string path = LogTo("\xC8\xD5\xD6\xBE\x95\x5C.log");
     el->write(EL_INFO, "%s", gbk.c_str());
     el->write(EL_INFO, "\xB6\xC1\xBF\xA8\xB3\xC9\xB9\xA6 %d", 1);  // bytes in the format itself
-    const auto entries = entriesOf(path);
+    const auto entries = EntriesOf(path);
     ASSERT_EQ(entries.size(), 2u);
     EXPECT_EQ(entries[0].text, gbk);
     EXPECT_EQ(entries[1].text, "\xB6\xC1\xBF\xA8\xB3\xC9\xB9\xA6 1");
-    EXPECT_EQ(el->logPath(), path);
+    EXPECT_EQ(el->LogPath(), path);
 }
 
 TEST_F(LogTest, NullFormatIsHarmless) {
-    const std::string path = logTo("null.log");
+    const std::string path = LogTo("null.log");
     const char* volatile nothing = nullptr;
     EXPECT_EQ(el->write(EL_INFO, nothing, 1), 0);
-    const auto entries = entriesOf(path);
+    const auto entries = EntriesOf(path);
     ASSERT_EQ(entries.size(), 1u);
     EXPECT_EQ(entries[0].text, "");
 }

@@ -24,13 +24,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string payloadOf(int writer, int n, bool longOnes) {
+std::string PayloadOf(int writer, int n, bool longOnes) {
     const std::size_t length = longOnes && n % 50 == 49 ? 70000 : 1 + static_cast<std::size_t>(n * 37) % 200;
     return std::string(length, static_cast<char>('a' + writer));
 }
 
 // Writes count entries "T<t> N<n> <payload>" from each of threads threads.
-void writeFromThreads(const FreshEl& el, int threads, int count, bool longOnes) {
+void WriteFromThreads(const FreshEl& el, int threads, int count, bool longOnes) {
     std::atomic<int> ready{0};
     std::vector<std::thread> workers;
     for (int t = 0; t < threads; ++t) {
@@ -38,7 +38,7 @@ void writeFromThreads(const FreshEl& el, int threads, int count, bool longOnes) 
             ++ready;
             while (ready < threads) std::this_thread::yield();
             for (int n = 0; n < count; ++n) {
-                el.write(EL_INFO, "T%d N%d %s", t, n, payloadOf(t, n, longOnes).c_str());
+                el.write(EL_INFO, "T%d N%d %s", t, n, PayloadOf(t, n, longOnes).c_str());
             }
         });
     }
@@ -51,10 +51,10 @@ struct Seen {
 };
 
 // Parses the entries of the files, oldest first, checking each entry whole.
-Seen readEntries(const std::vector<std::string>& files, bool longOnes) {
+Seen ReadEntries(const std::vector<std::string>& files, bool longOnes) {
     Seen seen;
     for (const std::string& file : files) {
-        for (const LogEntry& e : parseLog(support::ReadFile(file))) {
+        for (const LogEntry& e : ParseLog(support::ReadFile(file))) {
             char kind = 0;
             int w = -1, n = -1, used = 0;
             if (std::sscanf(e.text.c_str(), "%c%d N%d %n", &kind, &w, &n, &used) != 3 || used == 0) {
@@ -63,7 +63,7 @@ Seen readEntries(const std::vector<std::string>& files, bool longOnes) {
             }
             const std::string writer = kind + std::to_string(w);
             const std::string payload =
-                kind == 'T' ? payloadOf(w, n, longOnes) : std::string(1 + static_cast<std::size_t>(n * 37) % 200, 'p');
+                kind == 'T' ? PayloadOf(w, n, longOnes) : std::string(1 + static_cast<std::size_t>(n * 37) % 200, 'p');
             EXPECT_TRUE(e.text.compare(static_cast<std::size_t>(used), std::string::npos, payload) == 0)
                 << writer << " entry " << n << " is damaged";
             seen.numbers[writer].push_back(n);
@@ -78,10 +78,10 @@ protected:
     void SetUp() override {
         log.Set(support::ToAnsi(path));
         el.emplace();
-        ASSERT_TRUE(el->ok());
+        ASSERT_TRUE(el->Ok());
     }
     // el.log and its older copies, oldest first.
-    std::vector<std::string> files() const {
+    std::vector<std::string> Files() const {
         std::vector<std::string> out;
         for (int i = 100; i >= 1; --i) {
             const std::string older = path + "." + std::to_string(i);
@@ -104,8 +104,8 @@ TEST_F(LogWritersTest, ConcurrentEntriesStayWholeAndInOrder) {
     constexpr int kThreads = 8;
     constexpr int kEntries = 250;
     // Lengths vary from short to well past any pipe or stdio buffer.
-    writeFromThreads(*el, kThreads, kEntries, true);
-    const Seen seen = readEntries({path}, true);
+    WriteFromThreads(*el, kThreads, kEntries, true);
+    const Seen seen = ReadEntries({path}, true);
     std::set<unsigned long> ids;
     for (int t = 0; t < kThreads; ++t) {
         const std::string writer = "T" + std::to_string(t);
@@ -138,11 +138,11 @@ TEST_F(LogWritersTest, RotationKeepsEveryLineWholeWithinTheLimit) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         el.reset();
-        for (const std::string& f : files()) fs::remove(fs::u8path(f));
+        for (const std::string& f : Files()) fs::remove(fs::u8path(f));
         maxBytes.Set(std::to_string(c.maxBytes));
         keep.Set(std::to_string(c.keep));
         el.emplace();
-        ASSERT_TRUE(el->ok());
+        ASSERT_TRUE(el->Ok());
 
         std::vector<std::future<int>> children;
         for (int p = 0; p < c.processes; ++p) {
@@ -150,10 +150,10 @@ TEST_F(LogWritersTest, RotationKeepsEveryLineWholeWithinTheLimit) {
                 return RunBinProgram("el_log_writer", {std::to_string(c.count), std::to_string(p)});
             }));
         }
-        writeFromThreads(*el, c.threads, c.count, false);
+        WriteFromThreads(*el, c.threads, c.count, false);
         for (auto& child : children) EXPECT_EQ(child.get(), 0);
 
-        const std::vector<std::string> present = files();
+        const std::vector<std::string> present = Files();
         EXPECT_LE(present.size(), static_cast<std::size_t>(c.keep) + 1);
         EXPECT_FALSE(fs::exists(fs::u8path(path + "." + std::to_string(c.keep + 1))));
         // Another process may append between this one's size check and its
@@ -166,7 +166,7 @@ TEST_F(LogWritersTest, RotationKeepsEveryLineWholeWithinTheLimit) {
             EXPECT_GT(present.size(), 1u) << "it never rotated";
         }
 
-        const Seen seen = readEntries(present, false);
+        const Seen seen = ReadEntries(present, false);
         std::vector<std::string> writers;
         for (int t = 0; t < c.threads; ++t) writers.push_back("T" + std::to_string(t));
         for (int p = 0; p < c.processes; ++p) writers.push_back("P" + std::to_string(p));
@@ -198,11 +198,11 @@ TEST_F(LogWritersTest, RenamedOrDeletedLogIsBegunAnew) {
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(1100));  // noticed within a second
         el->write(EL_INFO, "two");
-        const auto now = parseLog(support::ReadFile(path));
+        const auto now = ParseLog(support::ReadFile(path));
         ASSERT_EQ(now.size(), 1u);
         EXPECT_EQ(now[0].text, "two");
         if (rename) {
-            const auto old = parseLog(support::ReadFile(moved));
+            const auto old = ParseLog(support::ReadFile(moved));
             ASSERT_EQ(old.size(), 1u);
             EXPECT_EQ(old[0].text, "one");
         }

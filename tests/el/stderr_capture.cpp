@@ -13,39 +13,39 @@
 #include <unistd.h>
 #endif
 
-StderrCapture::StderrCapture(std::string file) : file_(std::move(file)) {
+StderrCapture::StderrCapture(std::string file) : m_file(std::move(file)) {
 #ifdef _WIN32
-    handle_ = CreateFileA(file_.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, CREATE_ALWAYS,
-                          FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (handle_ == INVALID_HANDLE_VALUE) {
-        throw std::runtime_error("cannot create " + file_);
+    m_handle = CreateFileA(m_file.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, CREATE_ALWAYS,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (m_handle == INVALID_HANDLE_VALUE) {
+        throw std::runtime_error("cannot create " + m_file);
     }
-    saved_ = GetStdHandle(STD_ERROR_HANDLE);
-    SetStdHandle(STD_ERROR_HANDLE, handle_);
+    m_saved = GetStdHandle(STD_ERROR_HANDLE);
+    SetStdHandle(STD_ERROR_HANDLE, m_handle);
 #else
-    const int fd = ::open(file_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    const int fd = ::open(m_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0) {
-        throw std::runtime_error("cannot create " + file_);
+        throw std::runtime_error("cannot create " + m_file);
     }
-    saved_ = ::dup(STDERR_FILENO);
+    m_saved = ::dup(STDERR_FILENO);
     ::dup2(fd, STDERR_FILENO);
     ::close(fd);
 #endif
-    active_ = true;
+    m_active = true;
 }
 
-StderrCapture::~StderrCapture() { finish(); }
+StderrCapture::~StderrCapture() { Finish(); }
 
-std::string StderrCapture::finish() {
-    if (active_) {
-        active_ = false;
+std::string StderrCapture::Finish() {
+    if (m_active) {
+        m_active = false;
 #ifdef _WIN32
-        SetStdHandle(STD_ERROR_HANDLE, saved_);
-        CloseHandle(handle_);
+        SetStdHandle(STD_ERROR_HANDLE, m_saved);
+        CloseHandle(m_handle);
 #else
-        ::dup2(saved_, STDERR_FILENO);
-        ::close(saved_);
+        ::dup2(m_saved, STDERR_FILENO);
+        ::close(m_saved);
 #endif
     }
-    return support::ReadFile(support::FromAnsi(file_));
+    return support::ReadFile(support::FromAnsi(m_file));
 }

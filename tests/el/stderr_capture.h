@@ -13,16 +13,16 @@ public:
     StderrCapture& operator=(const StderrCapture&) = delete;
 
     // Ends the capture (if still on) and returns what was written.
-    std::string finish();
+    std::string Finish();
 
 private:
-    std::string file_;
-    bool active_ = false;
+    std::string m_file;
+    bool m_active = false;
 #ifdef _WIN32
-    void* saved_ = nullptr;
-    void* handle_ = nullptr;
+    void* m_saved = nullptr;
+    void* m_handle = nullptr;
 #else
-    int saved_ = -1;
+    int m_saved = -1;
 #endif
 };
 

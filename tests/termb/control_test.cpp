@@ -13,12 +13,12 @@ namespace {
 using Control = TermbTest;
 using Clock = std::chrono::steady_clock;
 
-long long msSince(Clock::time_point start) {
+long long MsSince(Clock::time_point start) {
     return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
 }
 
 TEST_F(Control, ForcedResultsReplaceTheWork) {
-    open();
+    Open();
     ASSERT_EQ(0, t.simSetResult("Read_Content", 0));
     EXPECT_EQ(0, t.Read_Content(2));
     EXPECT_EQ(-1, t.getCardType()) << "the forced failure read nothing";
@@ -32,7 +32,7 @@ TEST_F(Control, ForcedResultsReplaceTheWork) {
     ASSERT_EQ(0, t.simSetResult("getCardType", 7));
     EXPECT_EQ(7, t.getCardType());
     ASSERT_EQ(0, t.simSetResult("getName", 0));
-    EXPECT_EQ(utf8FromServed(Termb::text(t.getName)), "张三") << "text still written";
+    EXPECT_EQ(Utf8FromServed(Termb::Text(t.getName)), "张三") << "text still written";
     char buf[128];
     EXPECT_EQ(0, t.getName(buf, sizeof buf));
 
@@ -53,7 +53,7 @@ TEST_F(Control, ForcedPortResultsDecideWhetherItOpens) {
 }
 
 TEST_F(Control, ScenarioResultsAndDelaysComeBackWithReset) {
-    load(threeCards(R"(0, "results": {"getCardType": 9}, "delays": {"getSexCode": 150})"));
+    Load(ThreeCards(R"(0, "results": {"getCardType": 9}, "delays": {"getSexCode": 150})"));
     EXPECT_EQ(9, t.getCardType());
     t.simClearOverride("getCardType");
     EXPECT_EQ(-1, t.getCardType());
@@ -61,28 +61,28 @@ TEST_F(Control, ScenarioResultsAndDelaysComeBackWithReset) {
     EXPECT_EQ(9, t.getCardType());
     auto start = Clock::now();
     t.getSexCode();
-    EXPECT_GE(msSince(start), 150);
+    EXPECT_GE(MsSince(start), 150);
 }
 
 TEST_F(Control, DelaysSleepWithTheSimulatorUnlocked) {
-    open();
+    Open();
     ASSERT_EQ(0, t.simSetDelay("Read_Content", 600));
     auto start = Clock::now();
     auto reading = std::async(std::launch::async, [this] { return t.Read_Content(2); });
     // The call is logged before its delay; meanwhile the control API answers.
-    while (t.callLog().find("Read_Content(2)") == std::string::npos) {
-        ASSERT_LT(msSince(start), 500) << "the call was not logged";
+    while (t.CallLog().find("Read_Content(2)") == std::string::npos) {
+        ASSERT_LT(MsSince(start), 500) << "the call was not logged";
         std::this_thread::yield();
     }
     ASSERT_EQ(0, t.simPlaceCard(-1));
-    EXPECT_LT(msSince(start), 500) << "the control API waited for the delay";
+    EXPECT_LT(MsSince(start), 500) << "the control API waited for the delay";
     EXPECT_EQ(0, reading.get()) << "the card was taken off during the delay";
-    EXPECT_GE(msSince(start), 600);
+    EXPECT_GE(MsSince(start), 600);
 
     ASSERT_EQ(0, t.simSetDelay("Read_Content", 0));
     start = Clock::now();
     t.Read_Content(2);
-    EXPECT_LT(msSince(start), 300);
+    EXPECT_LT(MsSince(start), 300);
     EXPECT_EQ(-1, t.simSetDelay("Read_Content", -1));
     EXPECT_EQ(-1, t.simSetDelay("noSuchEntry", 10));
 }
@@ -102,7 +102,7 @@ TEST_F(Control, CallLogNamesEachCallAndItsIntArgument) {
     const std::string expected =
         "InitCommExt\nAuthenticate\nRead_Content(2)\ngetName(128)\nGetTempDir(100)\nGetSAMID\n"
         "getCardType\nInitComm(1001)\nSetTempDir\n";
-    EXPECT_EQ(expected, t.callLog());
+    EXPECT_EQ(expected, t.CallLog());
 
     char small[5];
     EXPECT_EQ(static_cast<int>(expected.size()), t.simGetCallLog(small, sizeof small));
@@ -110,22 +110,22 @@ TEST_F(Control, CallLogNamesEachCallAndItsIntArgument) {
     EXPECT_EQ(static_cast<int>(expected.size()), t.simGetCallLog(nullptr, 0));
 
     t.simClearCallLog();
-    EXPECT_EQ("", t.callLog());
+    EXPECT_EQ("", t.CallLog());
     t.CloseComm();
     t.simReset();
-    EXPECT_EQ("", t.callLog());
+    EXPECT_EQ("", t.CallLog());
 }
 
 TEST_F(Control, CallLogKeepsTheLastHundredThousandCalls) {
     for (int i = 0; i < 100010; ++i) t.InitComm(i);
-    const std::string log = t.callLog();
+    const std::string log = t.CallLog();
     EXPECT_EQ(100000, std::count(log.begin(), log.end(), '\n'));
     EXPECT_EQ(0u, log.find("InitComm(10)\n"));
     EXPECT_EQ(log.size() - 17, log.rfind("InitComm(100009)\n"));
 }
 
 TEST_F(Control, CallsFromSeveralThreads) {
-    open();
+    Open();
     constexpr int kThreads = 4, kRounds = 500;
     std::atomic<bool> go{false};
     std::vector<std::thread> readers;
@@ -143,7 +143,7 @@ TEST_F(Control, CallsFromSeveralThreads) {
     go = true;
     for (int r = 0; r < kRounds; ++r) t.simPlaceCard(r % 4 == 3 ? -1 : r % 3);
     for (std::thread& th : readers) th.join();
-    const std::string log = t.callLog();
+    const std::string log = t.CallLog();
     std::size_t count = 0;
     for (auto at = log.find("Authenticate\n"); at != std::string::npos; at = log.find("Authenticate\n", at + 1)) {
         ++count;

@@ -2,7 +2,7 @@
 
 namespace termb_test {
 
-std::string threeCards(const std::string& readerJson) {
+std::string ThreeCards(const std::string& readerJson) {
     return R"({
   "cards": [
     { "type": 1, "name": "张三", "sex": "男", "sexCode": 1, "nation": "汉", "nationCode": 1,
@@ -24,7 +24,7 @@ std::string threeCards(const std::string& readerJson) {
            readerJson + "\n}";
 }
 
-bool validIdNumber(const std::string& id) {
+bool ValidIdNumber(const std::string& id) {
     static const int kWeights[17] = {7, 9, 10, 5, 8, 4, 2, 1, 6, 3, 7, 9, 10, 5, 8, 4, 2};
     if (id.size() != 18) return false;
     int sum = 0;
@@ -35,7 +35,7 @@ bool validIdNumber(const std::string& id) {
     return id[17] == "10X98765432"[sum % 11];
 }
 
-std::string jsonString(const std::string& text) {
+std::string JsonString(const std::string& text) {
     std::string out = "\"";
     for (char c : text) {
         if (c == '\\' || c == '"') out += '\\';

@@ -15,23 +15,23 @@ namespace termb_test {
 // Card 1: permanent-residence card (type 2), no fingerprint, blue photo.
 // Card 2: residence permit (type 3), 512 bytes of fingerprint, no photo.
 // readerJson is the scenario's "reader" value (more members may follow it).
-std::string threeCards(const std::string& readerJson = "0");
+std::string ThreeCards(const std::string& readerJson = "0");
 
 inline constexpr const char* kDefaultSamId = "05.01-20261223-0000001-1234567890";
 
 // True when an 18-character ID number ends in its ISO 7064 MOD 11-2 digit.
-bool validIdNumber(const std::string& id);
+bool ValidIdNumber(const std::string& id);
 
 // JSON text of a path: backslashes and quotes escaped.
-std::string jsonString(const std::string& text);
+std::string JsonString(const std::string& text);
 
 class TermbTest : public ::testing::Test {
 protected:
-    void SetUp() override { load(threeCards()); }
-    void load(const std::string& scenario) { ASSERT_EQ(0, t.simLoadScenario(scenario.c_str())) << t.lastError(); }
-    void open() { ASSERT_EQ(1, t.InitCommExt()); }
+    void SetUp() override { Load(ThreeCards()); }
+    void Load(const std::string& scenario) { ASSERT_EQ(0, t.simLoadScenario(scenario.c_str())) << t.LastError(); }
+    void Open() { ASSERT_EQ(1, t.InitCommExt()); }
 
-    Termb& t = sdk();
+    Termb& t = Sdk();
 };
 
 }  // namespace termb_test

@@ -17,20 +17,20 @@ TEST_F(Placement, PortOpensAndCloses) {
     EXPECT_EQ(0, t.simPortOpenCount());
     EXPECT_EQ(0, t.Authenticate()) << "the port is closed";
     EXPECT_GT(0, t.Read_Content(2));
-    open();
+    Open();
     EXPECT_EQ(1, t.simPortOpenCount());
     EXPECT_EQ(1, t.CloseComm());
     EXPECT_EQ(0, t.simPortOpenCount());
     EXPECT_EQ(0, t.Authenticate());
 
-    load(R"({"cards": [{"type": 1}], "port": "fail"})");
+    Load(R"({"cards": [{"type": 1}], "port": "fail"})");
     EXPECT_GT(0, t.InitCommExt());
     EXPECT_EQ(0, t.simPortOpenCount());
     EXPECT_EQ(0, t.Authenticate());
 }
 
 TEST_F(Placement, AuthenticateOncePerPlacement) {
-    open();
+    Open();
     EXPECT_EQ(1, t.Authenticate()) << "the scenario lays card 0 on the reader";
     EXPECT_EQ(0, t.Authenticate()) << "the same card stays";
     EXPECT_EQ(1, t.Read_Content(2)) << "reading needs no fresh Authenticate";
@@ -53,7 +53,7 @@ TEST_F(Placement, AuthenticateOncePerPlacement) {
     EXPECT_EQ(-1, t.simPlaceCard(-2));
 
     t.simReset();
-    open();
+    Open();
     EXPECT_EQ(1, t.Authenticate()) << "a reset lays the scenario's card anew";
 }
 
@@ -63,7 +63,7 @@ struct Moment {
     int cardType;  // after Read_Content; -1: nothing read
 };
 
-void expectMoments(Termb& t, const std::vector<Moment>& moments) {
+void ExpectMoments(Termb& t, const std::vector<Moment>& moments) {
     for (const Moment& m : moments) {
         SCOPED_TRACE("at " + std::to_string(m.ms) + " ms");
         ASSERT_EQ(0, t.simSetClock(m.ms));
@@ -74,10 +74,10 @@ void expectMoments(Termb& t, const std::vector<Moment>& moments) {
 }
 
 TEST_F(Placement, TimelineStepsAreNewPlacementsAndTheLastStays) {
-    load(threeCards(R"({"timeline": [{"card": 0, "ms": 100}, {"card": 0, "ms": 100},
+    Load(ThreeCards(R"({"timeline": [{"card": 0, "ms": 100}, {"card": 0, "ms": 100},
                                      {"card": null, "ms": 100}, {"card": 1, "ms": 100}]})"));
-    open();
-    expectMoments(t, {{0, 1, 1},
+    Open();
+    ExpectMoments(t, {{0, 1, 1},
                       {99, 0, 1},
                       {100, 1, 1},  // the same card index, another step
                       {150, 0, 1},
@@ -87,15 +87,15 @@ TEST_F(Placement, TimelineStepsAreNewPlacementsAndTheLastStays) {
 }
 
 TEST_F(Placement, LoopingTimelineRepeats) {
-    load(threeCards(R"({"timeline": [{"card": 2, "ms": 100}, {"card": null, "ms": 100}],
+    Load(ThreeCards(R"({"timeline": [{"card": 2, "ms": 100}, {"card": null, "ms": 100}],
                         "loop": true})"));
-    open();
-    expectMoments(t, {{50, 1, 3}, {150, 0, -1}, {250, 1, 3}, {260, 0, 3}, {1150, 0, -1}, {1250, 1, 3}});
+    Open();
+    ExpectMoments(t, {{50, 1, 3}, {150, 0, -1}, {250, 1, 3}, {260, 0, 3}, {1150, 0, -1}, {1250, 1, 3}});
 }
 
 TEST_F(Placement, TimelineRunsInRealTime) {
-    load(threeCards(R"({"timeline": [{"card": 0, "ms": 400}, {"card": null, "ms": 60000}]})"));
-    open();
+    Load(ThreeCards(R"({"timeline": [{"card": 0, "ms": 400}, {"card": null, "ms": 60000}]})"));
+    Open();
     EXPECT_EQ(1, t.Authenticate());
     std::this_thread::sleep_for(std::chrono::milliseconds(800));
     EXPECT_EQ(0, t.Read_Content(2)) << "the card was taken off after 400 ms";
@@ -103,7 +103,7 @@ TEST_F(Placement, TimelineRunsInRealTime) {
 
 // What a host sees of a reader that is there or gone: the port, the SAM,
 // polls and reads, and the call log's lines of these calls.
-void expectReader(Termb& t, bool gone, int authenticate, int read) {
+void ExpectReader(Termb& t, bool gone, int authenticate, int read) {
     SCOPED_TRACE(gone ? "unplugged" : "plugged in");
     t.simClearCallLog();
     const int before = t.simPortOpenCount();
@@ -119,14 +119,14 @@ void expectReader(Termb& t, bool gone, int authenticate, int read) {
     const std::string mark = gone ? " [unplugged]\n" : "\n";
     EXPECT_EQ("InitCommExt" + mark + "InitComm(1001)" + mark + "GetSAMID" + mark + "GetSAMStatus" + mark +
                   "Authenticate" + mark + "Read_Content(2)" + mark,
-              t.callLog());
+              t.CallLog());
     if (!gone) t.CloseComm(), t.CloseComm();
 }
 
 TEST_F(Placement, UnpluggedStepsOfTheTimeline) {
-    load(threeCards(R"({"timeline": [{"card": 0, "ms": 100}, {"unplugged": true, "ms": 100},
+    Load(ThreeCards(R"({"timeline": [{"card": 0, "ms": 100}, {"unplugged": true, "ms": 100},
                                      {"card": 0, "ms": 100}, {"unplugged": true, "ms": 100}]})"));
-    open();
+    Open();
     const struct {
         int ms;
         bool gone;
@@ -141,20 +141,20 @@ TEST_F(Placement, UnpluggedStepsOfTheTimeline) {
     for (const auto& m : moments) {
         SCOPED_TRACE("at " + std::to_string(m.ms) + " ms");
         ASSERT_EQ(0, t.simSetClock(m.ms));
-        expectReader(t, m.gone, m.authenticate, m.read);
+        ExpectReader(t, m.gone, m.authenticate, m.read);
         EXPECT_EQ(m.cardType, t.getCardType());
     }
 }
 
 TEST_F(Placement, UnpluggedAndPluggedInAtRunTime) {
-    open();
+    Open();
     ASSERT_EQ(1, t.Authenticate());
     ASSERT_EQ(0, t.simSetUnplugged(1));
-    expectReader(t, true, 0, -1);
+    ExpectReader(t, true, 0, -1);
     ASSERT_EQ(0, t.simPlaceCard(2));
-    expectReader(t, true, 0, -1);  // whatever card lies on it
+    ExpectReader(t, true, 0, -1);  // whatever card lies on it
     ASSERT_EQ(0, t.simSetUnplugged(0));
-    expectReader(t, false, 1, 1);
+    ExpectReader(t, false, 1, 1);
     EXPECT_EQ(3, t.getCardType());
 
     // Plugged in again, the card that stayed on it is found anew.
@@ -168,7 +168,7 @@ TEST_F(Placement, UnpluggedAndPluggedInAtRunTime) {
     EXPECT_EQ(-1, t.simSetUnplugged(-1));
     ASSERT_EQ(0, t.simSetUnplugged(1));
     t.simReset();
-    expectReader(t, false, 1, 1);  // plugged in, the scenario's card laid on anew
+    ExpectReader(t, false, 1, 1);  // plugged in, the scenario's card laid on anew
 
     // Forced results still win over a reader that is gone.
     ASSERT_EQ(0, t.simSetUnplugged(1));
@@ -177,16 +177,16 @@ TEST_F(Placement, UnpluggedAndPluggedInAtRunTime) {
     EXPECT_EQ(0, t.Authenticate());
 
     // 0 does not plug in a reader the timeline says is gone.
-    load(threeCards(R"({"timeline": [{"unplugged": true, "ms": 100}, {"card": 1, "ms": 0}]})"));
+    Load(ThreeCards(R"({"timeline": [{"unplugged": true, "ms": 100}, {"card": 1, "ms": 0}]})"));
     ASSERT_EQ(0, t.simSetClock(50));
     ASSERT_EQ(0, t.simSetUnplugged(0));
     EXPECT_EQ(-1, t.InitCommExt());
 }
 
 TEST_F(Placement, TimelineStartsAtTheFirstPoll) {
-    load(threeCards(R"({"timeline": [{"card": 0, "ms": 300}, {"card": null, "ms": 60000}],
+    Load(ThreeCards(R"({"timeline": [{"card": 0, "ms": 300}, {"card": null, "ms": 60000}],
                         "startsAtPoll": true})"));
-    open();
+    Open();
     std::this_thread::sleep_for(std::chrono::milliseconds(600));
     EXPECT_EQ(1, t.Read_Content(2)) << "the clock waits for a poll";
     EXPECT_EQ(1, t.Authenticate()) << "the first poll finds the first card";
@@ -195,15 +195,15 @@ TEST_F(Placement, TimelineStartsAtTheFirstPoll) {
     EXPECT_EQ(0, t.Authenticate()) << "without a quiet time the timeline does not start again";
 
     t.simReset();
-    open();
+    Open();
     std::this_thread::sleep_for(std::chrono::milliseconds(600));
     EXPECT_EQ(1, t.Authenticate()) << "a reset waits for a poll again";
 }
 
 TEST_F(Placement, TimelineStartsAgainAfterAQuietTime) {
-    load(threeCards(R"({"timeline": [{"card": 0, "ms": 300}, {"card": null, "ms": 60000}],
+    Load(ThreeCards(R"({"timeline": [{"card": 0, "ms": 300}, {"card": null, "ms": 60000}],
                         "startsAtPoll": 1500})"));
-    open();
+    Open();
     EXPECT_EQ(1, t.Authenticate());
     // Polls closer together than the quiet time: the timeline runs on.
     for (int i = 0; i < 6; ++i) {
@@ -218,8 +218,8 @@ TEST_F(Placement, TimelineStartsAgainAfterAQuietTime) {
 // The example for a page that opens late: however long the reader stays
 // unpolled, polling it shows all three cards, in order.
 TEST_F(Placement, ThreeCardExampleWaitsForItsFirstPoll) {
-    load(support::ReadFile(support::BinFile("scenarios" + std::string(1, binDir().back()) + "three-cards.json")));
-    open();
+    Load(support::ReadFile(support::BinFile("scenarios" + std::string(1, BinDir().back()) + "three-cards.json")));
+    Open();
     // Longer than the first card and the gap after it.
     std::this_thread::sleep_for(std::chrono::milliseconds(1500));
     std::vector<int> seen;

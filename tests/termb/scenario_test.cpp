@@ -35,7 +35,7 @@ struct Origin {
     std::uintmax_t size = 0;
 };
 
-void writeScenario(const std::string& path, const std::string& json, std::uintmax_t size) {
+void WriteScenario(const std::string& path, const std::string& json, std::uintmax_t size) {
     if (size <= kMaxBytes) {
         support::WriteFile(path, json + std::string(size > json.size() ? size - json.size() : 0, ' '));
         return;
@@ -64,25 +64,25 @@ TEST(ScenarioOrigin, EnvThenBesideThenBuiltIn) {
     for (const Origin& c : cases) {
         SCOPED_TRACE(c.name);
         support::TempDir files, libDir;
-        const std::string lib = libDir.File(libraryFileName());
-        std::filesystem::copy_file(binDir() + libraryFileName(), lib,
+        const std::string lib = libDir.File(LibraryFileName());
+        std::filesystem::copy_file(BinDir() + LibraryFileName(), lib,
                                    std::filesystem::copy_options::overwrite_existing);
         if (!c.besideFile.empty()) support::WriteFile(libDir.File("termb-sim.json"), c.besideFile);
         const std::string envPath = files.File("scenario.json");
         if (c.envFile == "/") {
             std::filesystem::create_directory(std::filesystem::u8path(envPath));
         } else if (!c.envFile.empty() && c.envFile != "-") {
-            writeScenario(envPath, c.envFile, c.size);
+            WriteScenario(envPath, c.envFile, c.size);
         }
         support::ScopedEnv env("TERMB_SIM_SCENARIO",
                                c.envFile.empty() ? std::nullopt : std::optional<std::string>(envPath));
 
         Termb copy(lib);
-        ASSERT_NE(sdk().simReset, copy.simReset) << "not a library of its own";
-        EXPECT_EQ(0u, copy.scenarioSource().find(c.source)) << copy.scenarioSource();
+        ASSERT_NE(Sdk().simReset, copy.simReset) << "not a library of its own";
+        EXPECT_EQ(0u, copy.ScenarioSource().find(c.source)) << copy.ScenarioSource();
         const std::string refusedFile = c.envFile.empty() ? "termb-sim.json" : "scenario.json";
-        EXPECT_EQ(c.refused, copy.lastError().find(refusedFile) != std::string::npos) << copy.lastError();
-        EXPECT_NE(std::string::npos, copy.lastError().find(c.why)) << copy.lastError();
+        EXPECT_EQ(c.refused, copy.LastError().find(refusedFile) != std::string::npos) << copy.LastError();
+        EXPECT_NE(std::string::npos, copy.LastError().find(c.why)) << copy.LastError();
         if (c.refused) {
             EXPECT_EQ(-1, copy.InitCommExt()) << "a refused scenario must not pass for a reader";
             EXPECT_EQ(-1, copy.InitComm(1001));
@@ -98,7 +98,7 @@ TEST(ScenarioOrigin, EnvThenBesideThenBuiltIn) {
         EXPECT_EQ(c.cardType, copy.getCardType());
         EXPECT_EQ(1, copy.GetTempDir(sam, sizeof sam));
         if (c.cardType == 1) {
-            EXPECT_TRUE(validIdNumber(Termb::text(copy.getIDNum)));
+            EXPECT_TRUE(ValidIdNumber(Termb::Text(copy.getIDNum)));
             EXPECT_EQ(1, copy.Authenticate()) << "the built-in card lies on the reader";
         }
         copy.CloseComm();
@@ -135,24 +135,24 @@ TEST_F(ScenarioText, RefusedScenariosLeaveThePreviousInForce) {
         {R"({"reader": {"timeline": [{"ms": 5}], "startsAtPoll": 0}})", "reader.startsAtPoll"},
         {R"({"reader": {"timeline": [{"ms": 5}], "startsAtPoll": "yes"}})", "reader.startsAtPoll"},
     };
-    open();
+    Open();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.json);
         EXPECT_EQ(-1, t.simLoadScenario(c.json));
-        EXPECT_NE(std::string::npos, t.lastError().find(c.where)) << t.lastError();
+        EXPECT_NE(std::string::npos, t.LastError().find(c.where)) << t.LastError();
         EXPECT_EQ(1, t.simPortOpenCount()) << "no reset";
     }
     EXPECT_EQ(-1, t.simLoadScenario(nullptr));
     const std::string huge = R"({"cards": [{"type": 2}]})" + std::string(kMaxBytes, ' ');
     EXPECT_EQ(-1, t.simLoadScenario(huge.c_str()));
-    EXPECT_EQ("the text is too big: " + std::to_string(huge.size()) + " bytes, more than 4 MiB", t.lastError());
+    EXPECT_EQ("the text is too big: " + std::to_string(huge.size()) + " bytes, more than 4 MiB", t.LastError());
     ASSERT_EQ(1, t.Read_Content(2));
     EXPECT_EQ(1, t.getCardType()) << "the previous scenario is still in force";
-    EXPECT_EQ("simLoadScenario", t.scenarioSource());
+    EXPECT_EQ("simLoadScenario", t.ScenarioSource());
 
-    load(R"({"_note": "comments start with an underscore", "cards": []})");
-    EXPECT_EQ("", t.lastError());
-    open();
+    Load(R"({"_note": "comments start with an underscore", "cards": []})");
+    EXPECT_EQ("", t.LastError());
+    Open();
     EXPECT_EQ(0, t.Read_Content(2)) << "no cards: the reader is empty";
 }
 
@@ -170,9 +170,9 @@ TEST(ExampleScenarios, LoadAndHoldWhatTheySay) {
         SCOPED_TRACE(name);
         seen.push_back(name);
         const std::string text = support::ReadFile(entry.path().u8string());
-        EXPECT_EQ(0, sdk().simLoadScenario(text.c_str())) << sdk().lastError();
+        EXPECT_EQ(0, Sdk().simLoadScenario(text.c_str())) << Sdk().LastError();
         for (const auto& card : nlohmann::json::parse(text).value("cards", nlohmann::json::array())) {
-            EXPECT_EQ(name != "wrong-check-digit.json", validIdNumber(card.value("idNum", ""))) << card["idNum"];
+            EXPECT_EQ(name != "wrong-check-digit.json", ValidIdNumber(card.value("idNum", ""))) << card["idNum"];
             if (name == "expired-card.json") {
                 EXPECT_LT(card.value("expiredDate", ""), std::string(today));
             }
@@ -181,7 +181,7 @@ TEST(ExampleScenarios, LoadAndHoldWhatTheySay) {
     for (const char* required : {"expired-card.json", "wrong-check-digit.json", "three-cards.json"}) {
         EXPECT_NE(seen.end(), std::find(seen.begin(), seen.end(), required)) << required;
     }
-    sdk().simLoadScenario(threeCards().c_str());
+    Sdk().simLoadScenario(ThreeCards().c_str());
 }
 
 }  // namespace

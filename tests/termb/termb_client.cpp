@@ -32,7 +32,7 @@ Termb::Termb(const std::string& path) : module(path) {
 #undef TERMB_BIND
 }
 
-std::string Termb::text(TermbTextFn fn, int size) {
+std::string Termb::Text(TermbTextFn fn, int size) {
     std::vector<char> buf(static_cast<std::size_t>(size) + 1, '\0');
     fn(buf.data(), size);
     return buf.data();
@@ -40,31 +40,31 @@ std::string Termb::text(TermbTextFn fn, int size) {
 
 namespace {
 // The control API's "copy at most size-1 bytes, return the length" texts.
-std::string whole(int (*fn)(char*, int)) {
+std::string Whole(int (*fn)(char*, int)) {
     std::string out(static_cast<std::size_t>(fn(nullptr, 0)) + 1, '\0');
     out.resize(static_cast<std::size_t>(fn(out.data(), static_cast<int>(out.size()))));
     return out;
 }
 }  // namespace
 
-std::string Termb::callLog() const { return whole(simGetCallLog); }
-std::string Termb::tempDir() const { return text(GetTempDir); }
-std::string Termb::scenarioSource() const { return whole(simGetScenarioSource); }
-std::string Termb::lastError() const { return whole(simGetLastError); }
+std::string Termb::CallLog() const { return Whole(simGetCallLog); }
+std::string Termb::TempDir() const { return Text(GetTempDir); }
+std::string Termb::ScenarioSource() const { return Whole(simGetScenarioSource); }
+std::string Termb::LastError() const { return Whole(simGetLastError); }
 
-Termb& sdk() {
-    static Termb termb(binDir() + libraryFileName());
+Termb& Sdk() {
+    static Termb termb(BinDir() + LibraryFileName());
     return termb;
 }
 
-const std::vector<std::string>& entryPointNames() {
+const std::vector<std::string>& EntryPointNames() {
 #define TERMB_ENTRY_NAME(name, member, kind) #name,
     static const std::vector<std::string> names{TERMB_ENTRY_POINTS(TERMB_ENTRY_NAME)};
 #undef TERMB_ENTRY_NAME
     return names;
 }
 
-const std::vector<std::string>& controlNames() {
+const std::vector<std::string>& ControlNames() {
     static const std::vector<std::string> names{
         "simReset",         "simLoadScenario", "simPlaceCard",         "simSetResult",    "simSetText",
         "simClearOverride", "simSetDelay",     "simGetCallLog",        "simClearCallLog", "simGetTempDir",
@@ -72,12 +72,12 @@ const std::vector<std::string>& controlNames() {
     return names;
 }
 
-std::string binDir() { return support::BinFile(""); }
+std::string BinDir() { return support::BinFile(""); }
 
-std::string libraryFileName() { return support::LibraryFileName("termb"); }
+std::string LibraryFileName() { return support::LibraryFileName("termb"); }
 
 #ifdef _WIN32
-std::string utf8FromServed(const std::string& served) {
+std::string Utf8FromServed(const std::string& served) {
     int n = MultiByteToWideChar(936, 0, served.data(), static_cast<int>(served.size()), nullptr, 0);
     std::wstring wide(static_cast<std::size_t>(n), L'\0');
     MultiByteToWideChar(936, 0, served.data(), static_cast<int>(served.size()), wide.data(), n);
@@ -87,7 +87,7 @@ std::string utf8FromServed(const std::string& served) {
     return out;
 }
 #else
-std::string utf8FromServed(const std::string& served) { return served; }
+std::string Utf8FromServed(const std::string& served) { return served; }
 #endif
 
 }  // namespace termb_test

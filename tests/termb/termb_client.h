@@ -35,27 +35,27 @@ struct Termb : support::SdkEntryPoints {
     decltype(&::simSetUnplugged) simSetUnplugged;
 
     // A text getter's text (raw bytes up to the NUL) for a buffer of size.
-    static std::string text(TermbTextFn fn, int size = 128);
-    std::string callLog() const;
-    std::string tempDir() const;  // GetTempDir's text
-    std::string scenarioSource() const;
-    std::string lastError() const;
+    static std::string Text(TermbTextFn fn, int size = 128);
+    std::string CallLog() const;
+    std::string TempDir() const;  // GetTempDir's text
+    std::string ScenarioSource() const;
+    std::string LastError() const;
 };
 
 // The SDK built into bin/, loaded once for the whole test program.
-Termb& sdk();
+Termb& Sdk();
 
 // All the entry points and control functions, by name.
-const std::vector<std::string>& entryPointNames();  // in binding order
-const std::vector<std::string>& controlNames();
+const std::vector<std::string>& EntryPointNames();  // in binding order
+const std::vector<std::string>& ControlNames();
 
 // bin/ (RECOGN_BIN_DIR, else the test program's folder), with separator.
-std::string binDir();
-std::string libraryFileName();  // termb.dll / libtermb.so
+std::string BinDir();
+std::string LibraryFileName();  // termb.dll / libtermb.so
 
 // Bytes as the getters serve them, back to UTF-8 (from code page 936 on
 // Windows).
-std::string utf8FromServed(const std::string& served);
+std::string Utf8FromServed(const std::string& served);
 
 }  // namespace termb_test
 

@@ -16,14 +16,14 @@ const std::string kZhangSan = "\xE5\xBC\xA0\xE4\xB8\x89";  // UTF-8
 #endif
 
 TEST_F(Text, ChineseInTheHostsEncoding) {
-    open();
+    Open();
     ASSERT_EQ(1, t.Read_Content(2));
-    EXPECT_EQ(kZhangSan, Termb::text(t.getName));
+    EXPECT_EQ(kZhangSan, Termb::Text(t.getName));
 }
 
 TEST_F(Text, CutOnACharacterBoundaryAndTerminated) {
-    load(R"({"cards": [{"type": 1, "name": "A张三"}]})");
-    open();
+    Load(R"({"cards": [{"type": 1, "name": "A张三"}]})");
+    Open();
     ASSERT_EQ(1, t.Read_Content(2));
     const std::string zhang = kZhangSan.substr(0, kZhangSan.size() / 2);
     const std::size_t w = zhang.size();  // bytes of one character
@@ -52,7 +52,7 @@ TEST_F(Text, CutOnACharacterBoundaryAndTerminated) {
 }
 
 TEST_F(Text, SimSetTextPassesRawBytesWithoutNul) {
-    open();
+    Open();
     ASSERT_EQ(1, t.Read_Content(2));
     const std::string raw(128, 'x');
     ASSERT_EQ(0, t.simSetText("getName", raw.data(), 128));
@@ -71,7 +71,7 @@ TEST_F(Text, SimSetTextPassesRawBytesWithoutNul) {
     EXPECT_EQ("\xB0\xA1\x7F", std::string(sam, 3));
 
     t.simClearOverride("getName");
-    EXPECT_EQ(kZhangSan, Termb::text(t.getName));
+    EXPECT_EQ(kZhangSan, Termb::Text(t.getName));
     EXPECT_EQ(-1, t.simSetText("getCardType", "1", 1)) << "no text entry point";
     EXPECT_EQ(-1, t.simSetText("noSuchEntry", "1", 1));
 }
@@ -80,11 +80,11 @@ TEST_F(Text, SamIdNeedsThePort) {
     char sam[128] = "stale";
     EXPECT_EQ(0, t.GetSAMID(sam));
     EXPECT_STREQ("", sam);
-    open();
+    Open();
     EXPECT_EQ(1, t.GetSAMID(sam));
     EXPECT_STREQ(kDefaultSamId, sam);
-    load(R"({"samId": "05.01-20261223-0000002-9999999999"})");
-    open();
+    Load(R"({"samId": "05.01-20261223-0000002-9999999999"})");
+    Open();
     EXPECT_EQ(1, t.GetSAMID(sam));
     EXPECT_STREQ("05.01-20261223-0000002-9999999999", sam);
 }
