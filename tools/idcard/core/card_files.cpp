@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <vector>
 
-#include "idcard/system/bitmap.h"
+#include "idcard/photo.h"
 #include "recogn.h"
 
 namespace idcard {

@@ -3,7 +3,9 @@
 #include <filesystem>
 #include <system_error>
 
-#include "idcard/system/platform.h"
+#include "os/library.h"
+#include "os/library_probe.h"
+#include "os/text.h"
 #include "sdk_entry_points.h"
 
 namespace fs = std::filesystem;
@@ -24,7 +26,7 @@ const char kSimError[] = "simGetLastError";
 const char kSimPortCount[] = "simPortOpenCount";
 
 std::string SdkBesideRecogn() {
-    std::string recogn = LoadedLibraryPath(kRecognFile);
+    std::string recogn = os::LoadedLibraryPath(kRecognFile);
     if (recogn.empty()) return "";
     return (fs::u8path(recogn).parent_path() / fs::u8path(kSdkFile)).u8string();
 }
@@ -34,11 +36,11 @@ std::string SdkBesideRecogn() {
 SdkProbe::SdkProbe() : m_file(SdkBesideRecogn()) {
     std::error_code ec;
     m_present = !m_file.empty() && fs::is_regular_file(fs::u8path(m_file), ec);
-    if (m_present) m_module = Module(m_file);
+    if (m_present) m_module = os::Library::LoadUtf8(m_file);
 }
 
 std::vector<std::string> SdkProbe::MissingDependencies() const {
-    return m_present && !Loaded() ? idcard::MissingDependencies(m_file) : std::vector<std::string>();
+    return m_present && !Loaded() ? os::MissingDependencies(m_file) : std::vector<std::string>();
 }
 
 std::vector<std::string> SdkProbe::MissingEntryPoints() const {
@@ -50,7 +52,7 @@ std::vector<std::string> SdkProbe::MissingEntryPoints() const {
     return missing;
 }
 
-std::string SdkProbe::Version() const { return m_present ? FileVersion(m_file) : ""; }
+std::string SdkProbe::Version() const { return m_present ? os::FileVersion(m_file) : ""; }
 
 bool SdkProbe::Simulated() const {
     return m_module.Symbol(kSimSource) && m_module.Symbol(kSimError) && m_module.Symbol(kSimPortCount);
@@ -64,7 +66,7 @@ std::string SdkProbe::SimText(const char* entry) const {
     std::string text(static_cast<std::size_t>(length) + 1, '\0');
     int got = fn(text.data(), length + 1);
     text.resize(got >= 0 && got <= length ? static_cast<std::size_t>(got) : 0);
-    return AnsiToUtf8(text);
+    return os::AnsiToValidUtf8(text);
 }
 
 std::string SdkProbe::ScenarioSource() const { return SimText(kSimSource); }
@@ -95,9 +97,9 @@ std::string VersionText() {
     auto versionOf = [](const std::string& version) {
         return version.empty() ? std::string("(version unknown)") : version;
     };
-    std::string recogn = LoadedLibraryPath(kRecognFile);
+    std::string recogn = os::LoadedLibraryPath(kRecognFile);
     std::string text = std::string("idcard ") + IDCARD_VERSION + "\n";
-    text += "recogn " + versionOf(recogn.empty() ? "" : FileVersion(recogn)) + ", " +
+    text += "recogn " + versionOf(recogn.empty() ? "" : os::FileVersion(recogn)) + ", " +
             (recogn.empty() ? std::string("file unknown") : recogn) + "\n";
     SdkProbe sdk;
     if (!sdk.Present()) {

@@ -11,11 +11,12 @@
 #include "idcard/card.h"
 #include "idcard/commands.h"
 #include "idcard/diagnosis.h"
-#include "idcard/system/platform.h"
 #include "idcard/render.h"
 #include "idcard/sdk_probe.h"
 #include "session.h"
-#include "idcard/system/stop_signals.h"
+#include "idcard/stop_log.h"
+#include "os/console.h"
+#include "os/stop_signals.h"
 
 namespace idcard {
 namespace {
@@ -72,18 +73,18 @@ void RECOGN_CALL OnCardRead(int event, int userData) {
     }
 }
 
-std::optional<WriteFailure> Show(const CardRead& read, int number, bool json, bool simulated) {
+std::optional<os::WriteFailure> Show(const CardRead& read, int number, bool json, bool simulated) {
     if (json) {
         nlohmann::ordered_json line = CardJson(read.card, simulated);
         line["read_at"] = Timestamp(read.at);
-        return Write(Stream::Out, JsonLine(line));
+        return os::Write(os::Stream::Out, JsonLine(line));
     }
-    return Write(Stream::Out, (number > 1 ? "\n" : "") + CardText(read.card, simulated));
+    return os::Write(os::Stream::Out, (number > 1 ? "\n" : "") + CardText(read.card, simulated));
 }
 
 // Detection from start to stop; endedBy names what ended it from outside
 // (a stop request, the output's reader gone), if anything did.
-int Watch(const WatchOptions& options, StopSignals& stops, std::optional<std::string>& endedBy) {
+int Watch(const WatchOptions& options, os::StopSignals& stops, std::optional<std::string>& endedBy) {
     LogWatch log;
     SdkProbe sdk;  // before the session, so that it sees the SDK recogn binds
     ReaderSession session;
@@ -106,12 +107,12 @@ int Watch(const WatchOptions& options, StopSignals& stops, std::optional<std::st
     }
     auto enough = [&](int shown) { return options.count > 0 && shown >= options.count; };
     int shown = 0;
-    std::optional<WriteFailure> failure;
+    std::optional<os::WriteFailure> failure;
     while (!enough(shown) && !failure) {
         for (const CardRead& read : queue.Take(kPollSlice)) {
             if (enough(shown) || (failure = Show(read, ++shown, options.json, sdk.Simulated()))) break;
         }
-        if (!failure && OutputReaderGone()) failure = WriteFailure{true, "the reader of the output has gone"};
+        if (!failure && os::OutputReaderGone()) failure = os::WriteFailure{true, "the reader of the output has gone"};
         if (failure || (endedBy = stops.Wait())) break;
         if (deadline && Clock::now() >= *deadline) break;
     }
@@ -134,7 +135,7 @@ int Watch(const WatchOptions& options, StopSignals& stops, std::optional<std::st
 }  // namespace
 
 int RunWatch(const WatchOptions& options) {
-    StopSignals stops;  // before the library starts its thread
+    os::StopSignals stops;  // before the library starts its thread
     std::optional<std::string> endedBy;
     int status = Watch(options, stops, endedBy);
     if (endedBy) LogEnded("watch", *endedBy);

@@ -6,8 +6,9 @@
 
 #include "idcard/commands.h"
 #include "idcard/serve/serve_command.h"
-#include "idcard/system/platform.h"
-#include "idcard/system/stop_signals.h"
+#include "idcard/stop_log.h"
+#include "os/console.h"
+#include "os/stop_signals.h"
 #include "bridge.h"
 #include "http.h"
 
@@ -42,7 +43,7 @@ int RunServe(const ServeOptions& options) {
     std::vector<std::string> allowed;
     if (!CheckOrigins(options.allowOrigins, allowed)) return kUsage;
 
-    StopSignals stop;  // before any thread starts
+    os::StopSignals stop;  // before any thread starts
     serve::EventHub hub;
     serve::Reader reader(hub, options.fingerprint);
     hub.OnListenersChanged([&reader] { reader.SyncDetection(); });
@@ -78,7 +79,7 @@ int RunServe(const ServeOptions& options) {
 
     std::string where = "http://127.0.0.1:" + std::to_string(port) + "/";
     if (haveV6) where += " and http://[::1]:" + std::to_string(port) + "/";
-    Write(Stream::Out, "idcard serve: listening on " + where + "\n");
+    os::Write(os::Stream::Out, "idcard serve: listening on " + where + "\n");
 
     std::optional<std::string> request;
     while (!(request = stop.Wait(std::chrono::seconds(1)))) {}
@@ -91,7 +92,7 @@ int RunServe(const ServeOptions& options) {
     }
     reader.Shutdown();
     LogEnded("serve", *request);
-    Write(Stream::Out, "idcard serve: stopped\n");
+    os::Write(os::Stream::Out, "idcard serve: stopped\n");
     return kOk;
 }
 

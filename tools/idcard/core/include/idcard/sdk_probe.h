@@ -10,9 +10,14 @@
 
 #include <nlohmann/json.hpp>
 
-#include "idcard/system/module.h"
+#include "os/library.h"
 
 namespace idcard {
+
+// File names of recogn and the SDK as the system names them ("recogn.dll",
+// "librecogn.so").
+inline const std::string kRecognFile = os::LibraryFileName("recogn");
+inline const std::string kSdkFile = os::LibraryFileName("termb");
 
 class SdkProbe {
 public:
@@ -25,10 +30,11 @@ public:
     // The file (UTF-8); empty when recogn's own file is unknown.
     const std::string& File() const { return m_file; }
     bool Present() const { return m_present; }
-    bool Loaded() const { return m_module.Loaded(); }
+    bool Loaded() const { return static_cast<bool>(m_module); }
     // Why it did not load, in the system's words.
-    const std::string& LoadError() const { return m_module.Error(); }
-    // Libraries it imports that cannot be found (Windows; see module.h).
+    std::string LoadError() const { return m_module.ErrorTextUtf8(); }
+    // Libraries it imports that cannot be found (Windows; see
+    // os/library_probe.h).
     std::vector<std::string> MissingDependencies() const;
     // Those of the 41 entry points it does not export, in binding order.
     std::vector<std::string> MissingEntryPoints() const;
@@ -50,7 +56,7 @@ private:
 
     std::string m_file;
     bool m_present = false;
-    Module m_module;
+    os::Library m_module;
 };
 
 // {"file", "loaded", "simulated", "version", "scenario", "scenario_error",
