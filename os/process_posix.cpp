@@ -354,8 +354,6 @@ namespace parent {
 
 void useBinaryStdio() {}
 
-std::vector<std::string> arguments(int argc, char** argv) { return std::vector<std::string>(argv, argv + argc); }
-
 bool read(void* data, std::size_t size) {
     char* bytes = static_cast<char*>(data);
     std::size_t done = 0;

@@ -8,7 +8,6 @@
 
 #include <fcntl.h>
 #include <io.h>
-#include <shellapi.h>
 
 #include <algorithm>
 #include <atomic>
@@ -16,6 +15,7 @@
 #include <cwchar>
 
 #include "os/process.h"
+#include "os/text.h"
 #include "process_common.h"
 
 namespace os {
@@ -46,15 +46,6 @@ private:
     HANDLE handle_ = nullptr;
 };
 
-std::string narrow(const std::wstring& text) {
-    if (text.empty()) return {};
-    const int wide = static_cast<int>(text.size());
-    const int n = WideCharToMultiByte(CP_UTF8, 0, text.data(), wide, nullptr, 0, nullptr, nullptr);
-    std::string out(static_cast<std::size_t>(n > 0 ? n : 0), '\0');
-    if (n > 0) WideCharToMultiByte(CP_UTF8, 0, text.data(), wide, out.data(), n, nullptr, nullptr);
-    return out;
-}
-
 // UTF-8 to UTF-16; nothing for bytes that are not UTF-8.
 std::optional<std::wstring> widen(const std::string& text) {
     if (text.empty()) return std::wstring();
@@ -64,22 +55,6 @@ std::optional<std::wstring> widen(const std::string& text) {
     std::wstring out(static_cast<std::size_t>(n), L'\0');
     MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), size, out.data(), n);
     return out;
-}
-
-// "The system cannot find the file specified. (error 2)", in the system's
-// language, as UTF-8.
-std::string systemWords(DWORD code) {
-    wchar_t* text = nullptr;
-    const DWORD n =
-        FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                       nullptr, code, 0, reinterpret_cast<LPWSTR>(&text), 0, nullptr);
-    std::wstring message = n && text ? std::wstring(text, n) : std::wstring();
-    if (text) LocalFree(text);
-    while (!message.empty() && (message.back() == L'\r' || message.back() == L'\n' || message.back() == L' ')) {
-        message.pop_back();
-    }
-    const std::string number = "error " + std::to_string(code);
-    return message.empty() ? number : narrow(message) + " (" + number + ")";
 }
 
 bool isEnd(DWORD error) {
@@ -175,14 +150,14 @@ bool makePipe(bool outbound, Handle& ours, Handle& childs, std::string& why) {
         (outbound ? PIPE_ACCESS_OUTBOUND : PIPE_ACCESS_INBOUND) | FILE_FLAG_OVERLAPPED | FILE_FLAG_FIRST_PIPE_INSTANCE,
         PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_WAIT | PIPE_REJECT_REMOTE_CLIENTS, 1, kBuffer, kBuffer, 0, nullptr));
     if (!ours.get()) {
-        why = systemWords(GetLastError());
+        why = ErrorTextUtf8(GetLastError());
         return false;
     }
     SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
     childs = Handle(CreateFileW(name.c_str(), outbound ? GENERIC_READ : GENERIC_WRITE, 0, &inherit, OPEN_EXISTING,
                                 FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!childs.get()) {
-        why = systemWords(GetLastError());
+        why = ErrorTextUtf8(GetLastError());
         return false;
     }
     return true;
@@ -309,7 +284,7 @@ std::optional<Process> Process::start(const ProcessOptions& options, std::string
 
     auto impl = std::make_unique<detail::ProcessImpl>();
     if (!impl->inputDone.get() || !impl->outputDone.get()) {
-        why = systemWords(GetLastError());
+        why = ErrorTextUtf8(GetLastError());
         return std::nullopt;
     }
     Handle childIn, childOut, childErr;
@@ -327,7 +302,7 @@ std::optional<Process> Process::start(const ProcessOptions& options, std::string
     }
     HandleList list(inherited);
     if (!list.ready()) {
-        why = systemWords(GetLastError());
+        why = ErrorTextUtf8(GetLastError());
         return std::nullopt;
     }
 
@@ -342,7 +317,7 @@ std::optional<Process> Process::start(const ProcessOptions& options, std::string
     const DWORD flags = CREATE_NO_WINDOW | CREATE_UNICODE_ENVIRONMENT | EXTENDED_STARTUPINFO_PRESENT;
     if (!CreateProcessW(program->c_str(), line.data(), nullptr, nullptr, TRUE, flags,
                         environment ? environment->data() : nullptr, nullptr, &startup.StartupInfo, &info)) {
-        why = systemWords(GetLastError());
+        why = ErrorTextUtf8(GetLastError());
         return std::nullopt;
     }
     CloseHandle(info.hThread);
@@ -365,7 +340,7 @@ IoResult Process::write(const void* data, std::size_t size, std::chrono::millise
         const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(size - done, 1 << 30));
         const Transfer t = overlapped(impl_->input.get(), impl_->inputDone.get(), false,
                                       const_cast<char*>(bytes + done), chunk, deadline);
-        if (t.status == IoStatus::Failed) return {t.status, systemWords(t.error)};
+        if (t.status == IoStatus::Failed) return {t.status, ErrorTextUtf8(t.error)};
         if (t.status != IoStatus::Done) return {t.status, {}};
         done += t.bytes;
     }
@@ -382,7 +357,7 @@ IoResult Process::readMore(std::chrono::steady_clock::time_point deadline) {
     } while (t.status == IoStatus::Done && t.bytes == 0 && detail::millisecondsLeft(deadline) > 0);
     pending_.resize(had + t.bytes);
     if (t.status == IoStatus::Done && t.bytes == 0) return {IoStatus::TimedOut, {}};
-    if (t.status == IoStatus::Failed) return {t.status, systemWords(t.error)};
+    if (t.status == IoStatus::Failed) return {t.status, ErrorTextUtf8(t.error)};
     return {t.status, {}};
 }
 
@@ -403,16 +378,6 @@ namespace parent {
 void useBinaryStdio() {
     _setmode(_fileno(stdin), _O_BINARY);
     _setmode(_fileno(stdout), _O_BINARY);
-}
-
-std::vector<std::string> arguments(int argc, char** argv) {
-    int count = 0;
-    wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &count);
-    if (!wide) return std::vector<std::string>(argv, argv + argc);
-    std::vector<std::string> out;
-    for (int i = 0; i < count; ++i) out.push_back(narrow(wide[i]));
-    LocalFree(wide);
-    return out;
 }
 
 bool read(void* data, std::size_t size) {

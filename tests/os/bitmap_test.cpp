@@ -2,7 +2,10 @@
 // a freed handle is no bitmap any more.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <optional>
+#include <vector>
 
 #include "os/bitmap.h"
 
@@ -78,5 +81,85 @@ TEST(BitmapTest, TableHandlesAreDistinctAndFreedOnlyOnce) {
     EXPECT_NE(os::PeekBitmap(b), nullptr);
     EXPECT_TRUE(os::FreeBitmap(b));
     EXPECT_FALSE(os::FreeBitmap(nullptr));
+}
+#endif
+
+#ifdef _WIN32
+// A photo handle is a GDI bitmap any binary reads: taken, it is read
+// bottom row first and freed.
+TEST(BitmapTest, TakeReadsAPhotoHandleAndFreesIt) {
+    os::Bitmap made = os::MakeBitmap(Rows(false));
+    ASSERT_NE(made, nullptr);
+    const int handle = static_cast<int>(reinterpret_cast<std::intptr_t>(made));
+    const std::optional<os::BgrRows> taken = os::TakeBitmap(handle, true, os::BitmapCalls{});
+    ASSERT_TRUE(taken);
+    EXPECT_EQ(taken->bytes, Rows(true).bytes);
+    EXPECT_FALSE(os::FreeBitmap(made));
+    EXPECT_EQ(os::TakeBitmap(0, true, os::BitmapCalls{}), std::nullopt);
+}
+#else
+namespace {
+// Stands in for el's exports: one bitmap (handle 7) of the rows above, top
+// row first, with a stride wider than the rows need; counts the frees.
+struct FakeEl {
+    static inline os::BgrRows rows;
+    static inline int stride = 0;
+    static inline std::vector<unsigned char> wide;
+    static inline int frees = 0;
+    static inline bool noBits = false;
+    static int Info(int bitmap, int* width, int* height, int* s) {
+        if (bitmap != 7) return -1;
+        *width = rows.width;
+        *height = rows.height;
+        *s = stride;
+        return 0;
+    }
+    static const unsigned char* Bits(int bitmap) { return bitmap == 7 && !noBits ? wide.data() : nullptr; }
+    static int Free(int) { return ++frees, 0; }
+    static void Reset(int withStride) {
+        rows = Rows(false);
+        stride = withStride;
+        wide.assign(static_cast<std::size_t>(stride * rows.height), 0xEE);
+        for (int y = 0; y < rows.height; ++y) {
+            std::copy_n(rows.bytes.begin() + y * rows.stride, rows.width * 3, wide.begin() + y * stride);
+        }
+        frees = 0;
+        noBits = false;
+    }
+};
+constexpr os::BitmapCalls kFakeEl{FakeEl::Info, FakeEl::Bits, FakeEl::Free};
+}  // namespace
+
+// The other binary's rows are repacked to the layer's stride, put in the
+// order asked, and the handle freed on every path once it was given.
+TEST(BitmapTest, TakeCopiesAnotherBinarysBitmapAndFreesIt) {
+    FakeEl::Reset(os::BgrStride(2) + 8);
+    std::optional<os::BgrRows> taken = os::TakeBitmap(7, true, kFakeEl);
+    ASSERT_TRUE(taken);
+    EXPECT_EQ(taken->stride, os::BgrStride(2));
+    EXPECT_TRUE(taken->bottomUp);
+    EXPECT_EQ(taken->bytes, Rows(true).bytes);
+    EXPECT_EQ(FakeEl::frees, 1);
+
+    struct Case {
+        const char* name;
+        int handle;
+        int stride;
+        bool noBits;
+        int frees;
+    };
+    const Case failures[] = {
+        {"no photo", 0, os::BgrStride(2), false, 0},
+        {"unknown handle", 8, os::BgrStride(2), false, 1},
+        {"rows shorter than the pixels", 7, 5, false, 1},
+        {"no pixels", 7, os::BgrStride(2), true, 1},
+    };
+    for (const Case& c : failures) {
+        SCOPED_TRACE(c.name);
+        FakeEl::Reset(c.stride);
+        FakeEl::noBits = c.noBits;
+        EXPECT_EQ(os::TakeBitmap(c.handle, true, kFakeEl), std::nullopt);
+        EXPECT_EQ(FakeEl::frees, c.frees);
+    }
 }
 #endif

@@ -2,10 +2,13 @@
 // reference that moves with the object and goes with it.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <utility>
 
 #include "os/library.h"
+#include "os/library_probe.h"
 #include "platform_util.h"
+#include "scratch_dir.h"
 
 namespace {
 std::string ElPath() { return support::ToAnsi(support::BinFile(support::LibraryFileName("el"))); }
@@ -39,4 +42,60 @@ TEST(LibraryTest, AFailedLoadSaysWhyInTheSystemsWords) {
     EXPECT_FALSE(lib.ErrorText().empty());
     EXPECT_EQ(lib.Symbol("anything"), nullptr);
     EXPECT_EQ(os::LibraryFileName("termb"), support::kWindows ? "termb.dll" : "libtermb.so");
+}
+
+// A program's paths are UTF-8: a library in a folder whose name is outside
+// the ANSI code page loads, and is found again by its file name.
+TEST(LibraryTest, LoadsFromAUtf8PathAndTellsWhereALoadedLibraryLies) {
+    ScratchDir dir;
+    const std::string folder = dir.Utf8Path("\xED\x95\x9C");
+    const std::string file = support::LibraryFileName("el");
+    const std::string copy = (std::filesystem::u8path(folder) / file).u8string();
+    std::filesystem::create_directories(std::filesystem::u8path(folder));
+    std::filesystem::copy_file(std::filesystem::u8path(support::BinFile(file)), std::filesystem::u8path(copy));
+
+    EXPECT_EQ(os::LoadedLibraryPath(file), "");
+    {
+        os::Library lib = os::Library::LoadUtf8(copy);
+        ASSERT_TRUE(lib) << lib.ErrorTextUtf8();
+        EXPECT_EQ(lib.ErrorTextUtf8(), "");
+        EXPECT_NE(lib.Symbol("elWriteInfo"), nullptr);
+        EXPECT_EQ(std::filesystem::u8path(os::LoadedLibraryPath(file)), std::filesystem::u8path(copy));
+    }
+    EXPECT_EQ(os::LoadedLibraryPath(file), "");
+
+    os::Library missing = os::Library::LoadUtf8(dir.Utf8Path("\xED\x95\x9C/" + support::LibraryFileName("none")));
+    EXPECT_FALSE(missing);
+    const std::string why = missing.ErrorTextUtf8();
+    EXPECT_FALSE(why.empty());
+    if (support::kWindows) {
+        EXPECT_NE(why.find("(error 126)"), std::string::npos) << why;
+    }
+}
+
+TEST(LibraryProbeTest, VersionMarksAndVersionResources) {
+    ScratchDir dir;
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::string version;
+    };
+    const Case cases[] = {
+        {"mark",
+         std::string("\x7F"
+                     "ELF junk @(#)recogn 1.2.3\0@(#)other 9.9",
+                     40),
+         "1.2.3"},
+        {"mark at the end, one word", "junk@(#)single", "single"},
+        {"no mark", "nothing to see", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir.Write(c.name, c.bytes);
+        EXPECT_EQ(os::VersionMark(path), c.version);
+        EXPECT_TRUE(os::MissingDependencies(path).empty());
+    }
+    EXPECT_EQ(os::VersionMark(dir.Utf8Path("missing")), "");
+    // recogn carries its version: a resource on Windows, a mark elsewhere.
+    EXPECT_EQ(os::FileVersion(support::BinFile(support::LibraryFileName("recogn"))), OS_TEST_EXPECTED_VERSION);
 }

@@ -7,6 +7,7 @@
 #include <thread>
 #include <vector>
 
+#include "os/console.h"
 #include "os/process.h"
 
 namespace {
@@ -24,7 +25,7 @@ void awaitEnd() {
 
 int main(int argc, char** argv) {
     os::parent::useBinaryStdio();
-    const std::vector<std::string> args = os::parent::arguments(argc, argv);
+    const std::vector<std::string> args = os::Utf8Arguments(argc, argv);
     const std::string mode = args.size() > 1 ? args[1] : "";
     if (mode == "frames") {  // each frame back as it came
         while (auto frame = os::parent::readFrame(kMaxFrame)) {

@@ -57,3 +57,41 @@ TEST(TextTest, ErrorCodesHaveWordsWithoutTrailingPunctuation) {
     EXPECT_NE(text.back(), '.');
     EXPECT_NE(text.back(), '\n');
 }
+
+// What the tool prints must be valid UTF-8 whatever the SDK or the system
+// handed out: on POSIX each byte that is not part of a valid sequence
+// becomes U+FFFD, and valid text goes through untouched.
+TEST(TextTest, AnsiToValidUtf8RepairsOnlyWhatIsNotUtf8) {
+#ifdef _WIN32
+    EXPECT_EQ(os::AnsiToValidUtf8("\xD5\xC5\xC8\xFD"), "\xE5\xBC\xA0\xE4\xB8\x89");  // GBK under the runner
+    EXPECT_EQ(os::AnsiCodePage(), 936u);
+    EXPECT_EQ(os::CodePageToUtf8("\xD3\xC0\xBE\xD3\xD6\xA4", 936), "\xE6\xB0\xB8\xE5\xB1\x85\xE8\xAF\x81");
+#else
+    const std::string r = "\xEF\xBF\xBD";
+    struct Case {
+        const char* name;
+        std::string in;
+        std::string out;
+    };
+    const Case cases[] = {
+        {"ASCII and two to four byte sequences", "a\xC3\xA9\xE5\xBC\xA0\xF0\x9F\x98\x80",
+         "a\xC3\xA9\xE5\xBC\xA0\xF0\x9F\x98\x80"},
+        {"lone continuation byte",
+         "a\x80"
+         "b",
+         "a" + r + "b"},
+        {"GBK bytes", "\xD5\xC5", r + r},
+        {"overlong", "\xC0\xAF\xE0\x80\xAF", r + r + r + r + r},
+        {"surrogate", "\xED\xA0\x80", r + r + r},
+        {"past U+10FFFF", "\xF4\x90\x80\x80", r + r + r + r},
+        {"cut short at the end", "ok\xE5\xBC", "ok" + r + r},
+        {"empty", "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(os::AnsiToValidUtf8(c.in), c.out);
+    }
+    EXPECT_EQ(os::AnsiCodePage(), std::nullopt);
+    EXPECT_EQ(os::CodePageToUtf8("\xD3\xC0", 936), std::nullopt);
+#endif
+}

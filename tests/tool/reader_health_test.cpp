@@ -13,7 +13,7 @@
 
 #include "idcard/reader_health.h"
 #include "idcard/sdk_probe.h"
-#include "idcard/system/module.h"
+#include "os/library.h"
 
 using idcard::Card;
 using idcard::ReaderHealth;
@@ -63,7 +63,7 @@ void RECOGN_CALL OnCard(int, int userData) {
 class ReaderHealthTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        sim = idcard::Module(sdk.File());
+        sim = os::Library::LoadUtf8(sdk.File());
         ASSERT_TRUE(sdk.Simulated());
         using Load = int(SIM_CALL*)(const char*);
         ASSERT_EQ(0, reinterpret_cast<Load>(sim.Symbol("simLoadScenario"))(kScenario));
@@ -92,7 +92,7 @@ protected:
 
     using Control = int(SIM_CALL*)(int);
     idcard::SdkProbe sdk;  // before the library opens, as the tool makes it
-    idcard::Module sim;
+    os::Library sim;
     Control placeCard = nullptr;
     Control setUnplugged = nullptr;
     Reported reported;

@@ -6,7 +6,7 @@
 #include <exception>
 
 #include "idcard/commands.h"
-#include "idcard/system/platform.h"
+#include "os/console.h"
 #include "idcard/sdk_probe.h"
 #include "idcard/serve/serve_command.h"
 #include "idcard/usage.h"
@@ -27,28 +27,28 @@ const char kDescription[] =
 // pass through Write as UTF-8 like everything else.
 class Utf8Stream : public std::stringbuf {
 public:
-    explicit Utf8Stream(idcard::Stream stream) : m_stream(stream) {}
+    explicit Utf8Stream(os::Stream stream) : m_stream(stream) {}
     ~Utf8Stream() override { Flush(); }
     void Flush() {
-        if (!str().empty() && !m_failure) m_failure = idcard::Write(m_stream, str());
+        if (!str().empty() && !m_failure) m_failure = os::Write(m_stream, str());
         str("");
     }
     // Why the text could not be written, if it could not.
-    const std::optional<idcard::WriteFailure>& failure() const { return m_failure; }
+    const std::optional<os::WriteFailure>& failure() const { return m_failure; }
 
 private:
     int sync() override {
         Flush();
         return 0;
     }
-    idcard::Stream m_stream;
-    std::optional<idcard::WriteFailure> m_failure;
+    os::Stream m_stream;
+    std::optional<os::WriteFailure> m_failure;
 };
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    idcard::GuardStandardStreams();
+    os::GuardStandardStreams();
     CLI::App app(kDescription, "idcard");
     app.set_version_flag("--version", [] { return idcard::VersionText(); });
     app.require_subcommand(1);
@@ -87,12 +87,12 @@ int main(int argc, char** argv) {
         ->option_text("ORIGIN");
     serveCommand->add_flag("--fingerprint", serve.fingerprint, "Hand out fingerprint data too");
 
-    std::vector<std::string> args = idcard::Utf8Arguments(argc, argv);
+    std::vector<std::string> args = os::Utf8Arguments(argc, argv);
     std::vector<const char*> pointers;
     for (const std::string& arg : args) pointers.push_back(arg.c_str());
 
-    Utf8Stream out(idcard::Stream::Out);
-    Utf8Stream err(idcard::Stream::Err);
+    Utf8Stream out(os::Stream::Out);
+    Utf8Stream err(os::Stream::Err);
     std::ostream outStream(&out);
     std::ostream errStream(&err);
     try {

@@ -119,6 +119,12 @@ std::size_t WriteStandardError(const char* data, std::size_t size, bool wait) no
 // Creates the folder and the ones above it as needed; true when it exists.
 bool MakeDirectories(const std::string& dir);
 
+// Why lines cannot be appended to the file at utf8Path (UTF-8, unlike the
+// paths above), in the system's words; nothing when they can. The file is
+// created when missing, as a log writer would create it, and removed again.
+// (A unit of its own: only a program that checks a log's place calls it.)
+std::optional<std::string> AppendProblem(const std::string& utf8Path);
+
 }  // namespace os
 
 #endif

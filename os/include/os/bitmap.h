@@ -49,6 +49,22 @@ std::optional<BgrRows> ReadBitmap(Bitmap bitmap, bool bottomUp);
 // Frees a bitmap; false for a handle that is not one.
 bool FreeBitmap(Bitmap bitmap);
 
+// The calls of the binary that made a bitmap which read and free it, where
+// the system has no bitmaps of its own (POSIX): el's exports of
+// el/el_bitmap.h. Not used on Windows, where GDI reads any bitmap.
+struct BitmapCalls {
+    int (*info)(int bitmap, int* width, int* height, int* stride) = nullptr;
+    const unsigned char* (*bits)(int bitmap) = nullptr;
+    int (*free)(int bitmap) = nullptr;
+};
+
+// Takes a bitmap handed to this binary as an int (a photo from recogn): a
+// copy of its pixels in the order asked, and the handle freed whatever
+// came. On Windows ReadBitmap and FreeBitmap; elsewhere through calls, as
+// the table holding it is the other binary's. Nothing for 0 or a handle
+// that cannot be read.
+std::optional<BgrRows> TakeBitmap(int bitmap, bool bottomUp, const BitmapCalls& calls);
+
 #ifndef _WIN32
 // The rows of a bitmap of this binary's table, top row first, valid until it
 // is freed; null for an unknown handle.

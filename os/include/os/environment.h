@@ -15,6 +15,10 @@ namespace os {
 // thread that changes the environment: read a variable once, early.
 std::optional<std::string> ReadEnv(const char* name);
 
+// The same with name and value in UTF-8, as a command-line program has
+// them (Windows: the UTF-16 block converted; POSIX: ReadEnv).
+std::optional<std::string> ReadEnvUtf8(const char* name);
+
 // Sets (or with null, removes) a variable so that everything in the process
 // sees it at once: on Windows both the process environment block and the C
 // runtime's copy. The value is in the ANSI code page on Windows, where an

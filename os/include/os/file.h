@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdio>
+#include <string>
 
 namespace os {
 
@@ -24,6 +25,12 @@ constexpr char kSeparator = '/';
 // would never end, glibc would open a folder; each gives null at once. On
 // Windows fopen's own rules (it opens no folder).
 std::FILE* OpenFileForRead(const char* path);
+
+// Opens a file by a UTF-8 path with fopen's mode (on Windows through
+// _wfopen, so that paths outside the ANSI code page work); null with errno
+// set when it cannot. (A unit of its own, for programs that have UTF-8
+// paths.)
+std::FILE* OpenFileUtf8(const std::string& path, const char* mode);
 
 // Size in bytes of an open file, in 64 bits whatever the size of long;
 // -1 when it cannot be told.

@@ -34,6 +34,10 @@ public:
     // dlopen(RTLD_NOW | RTLD_LOCAL). Empty when it fails; ErrorText() then
     // says why.
     static Library Load(const char* path);
+    // The same from a UTF-8 path, as a command-line program has them: on
+    // Windows through the UTF-16 call, and without the system's "cannot
+    // load" dialog box for a broken file.
+    static Library LoadUtf8(const std::string& path);
 
     explicit operator bool() const { return m_handle != nullptr; }
     // Null when the library lacks the export or is not loaded.
@@ -48,6 +52,9 @@ public:
     // Why the last Load failed, in the system's words: dlerror() elsewhere
     // than Windows, the text of the error code there (GetLastError).
     std::string ErrorText() const;
+    // The same in UTF-8, on Windows with the error's number
+    // ("... (error 126)").
+    std::string ErrorTextUtf8() const;
 
 private:
     void* m_handle = nullptr;
@@ -64,6 +71,10 @@ std::string LibraryFileName(const std::string& base);
 // True when the library file at path (narrow encoding, as for Load) is
 // loaded in this process. Takes no reference.
 bool IsLoaded(const char* path);
+
+// Full path (UTF-8) of a library loaded in this process, by its file name
+// (LibraryFileName); empty when it is not loaded.
+std::string LoadedLibraryPath(const std::string& fileName);
 
 }  // namespace os
 

@@ -131,10 +131,6 @@ namespace parent {
 // Ctrl-Z); nothing to do on POSIX.
 void useBinaryStdio();
 
-// The program's arguments as UTF-8: on Windows taken from the wide command
-// line, as argv is in the ANSI code page there.
-std::vector<std::string> arguments(int argc, char** argv);
-
 // Reads exactly size bytes of standard input; false at its end or on an
 // error.
 bool read(void* data, std::size_t size);

@@ -5,6 +5,7 @@
 #define OS_TEXT_H
 
 #include <cstddef>
+#include <optional>
 #include <string>
 
 namespace os {
@@ -19,11 +20,31 @@ constexpr unsigned kUtf8CodePage = 65001;
 // when the system cannot convert it.
 std::wstring Widen(const std::string& text, unsigned from);
 std::string Narrow(const std::wstring& text, unsigned to);
+
+// The system's words for an error code in UTF-8, as the system writes them,
+// with the number: "The specified module could not be found. (error 126)";
+// "error 126" alone when the system has none.
+std::string ErrorTextUtf8(unsigned long code);
 #endif
 
 // UTF-8 in the ANSI code page and back (on Windows; elsewhere unchanged).
 std::string Utf8ToAnsi(const std::string& utf8);
 std::string AnsiToUtf8(const std::string& ansi);
+
+// Text from the system or the SDK (in the ANSI code page) as valid UTF-8,
+// for output that must be UTF-8 whatever came: on Windows AnsiToUtf8; on
+// POSIX, where the code page is UTF-8 already, the bytes that are not part
+// of a valid UTF-8 sequence each become U+FFFD.
+std::string AnsiToValidUtf8(const std::string& ansi);
+
+// A text in a given code page (e.g. 936, GBK) as UTF-8, on systems that
+// have code pages (Windows: empty when it cannot be converted); nothing
+// elsewhere.
+std::optional<std::string> CodePageToUtf8(const std::string& text, unsigned codePage);
+
+// The ANSI code page (GetACP); nothing on systems without one, where texts
+// are UTF-8.
+std::optional<unsigned> AnsiCodePage();
 
 // The system's words for an error code (GetLastError on Windows, errno
 // elsewhere), without a trailing full stop or line break.

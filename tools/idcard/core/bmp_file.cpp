@@ -2,7 +2,7 @@
 // pixel rows, all little-endian.
 #include <cstdint>
 
-#include "idcard/system/bitmap.h"
+#include "idcard/photo.h"
 
 namespace idcard {
 namespace {

@@ -3,7 +3,8 @@
 #include <algorithm>
 #include <vector>
 
-#include "idcard/system/platform.h"
+#include "idcard/card_text.h"
+#include "os/text.h"
 #include "recogn.h"
 
 namespace idcard {
@@ -37,7 +38,7 @@ Card QueryCard() {
         if (!raw[i] || (table[i].number && *raw[i] == "-1")) continue;
         // The card-kind constant is GBK on every system, not ANSI.
         bool gbk = card.type == RECOGN_CARD_PERMANENT_RESIDENCE && i + 1 == RECOGN_B_CARD_KIND;
-        card.fields[i] = gbk ? GbkToUtf8(*raw[i]) : AnsiToUtf8(*raw[i]);
+        card.fields[i] = gbk ? GbkToUtf8(*raw[i]) : os::AnsiToValidUtf8(*raw[i]);
     }
     return card;
 }

@@ -3,10 +3,10 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <vector>
 
-#include "idcard/system/bitmap.h"
+#include "idcard/photo.h"
+#include "os/file.h"
 #include "recogn.h"
 
 namespace idcard {
@@ -14,11 +14,7 @@ namespace {
 
 // Nothing when all was written, else the system's words.
 std::optional<std::string> WriteBytes(const std::string& file, const unsigned char* data, std::size_t size) {
-#ifdef _WIN32
-    std::FILE* out = _wfopen(std::filesystem::u8path(file).c_str(), L"wb");
-#else
-    std::FILE* out = std::fopen(file.c_str(), "wb");
-#endif
+    std::FILE* out = os::OpenFileUtf8(file, "wb");
     if (!out) return std::string(std::strerror(errno));
     bool written = std::fwrite(data, 1, size, out) == size;
     int error = errno;

@@ -4,7 +4,7 @@
 #include <ctime>
 #include <tuple>
 
-#include "idcard/system/platform.h"
+#include "os/wall_clock.h"
 
 namespace idcard {
 
@@ -95,7 +95,7 @@ std::optional<int> AgeOn(const Date& birth, const Date& today) {
 }
 
 Date LocalToday() {
-    LocalTime local = ToLocalTime(std::time(nullptr));
+    os::ZonedTime local = os::ZonedTimeOf(std::time(nullptr));
     return Date{local.fields.tm_year + 1900, local.fields.tm_mon + 1, local.fields.tm_mday};
 }
 

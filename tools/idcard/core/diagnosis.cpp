@@ -8,8 +8,8 @@
 #include "el/el_api.h"
 #include "log_texts.h"
 #include "idcard/paths.h"
-#include "idcard/system/platform.h"
 #include "idcard/sdk_probe.h"
+#include "os/text.h"
 
 namespace fs = std::filesystem;
 
@@ -81,7 +81,7 @@ LogWatch::LogWatch() {
     if (size <= 0 || elGetLogPath(name.data(), size) != size) return;  // cannot tell: as standard error
     name.resize(static_cast<std::size_t>(size) - 1);
     if (name == "-") return;
-    m_file = NormalPath(AnsiToUtf8(name));
+    m_file = NormalPath(os::AnsiToValidUtf8(name));
     std::error_code ec;
     auto reached = fs::file_size(fs::u8path(m_file), ec);
     m_start = ec ? 0 : reached;
@@ -100,7 +100,7 @@ std::optional<std::string> LogWatch::LastError() const {
     std::optional<std::string> last;
     for (std::string line; std::getline(in, line);) {
         if (!line.empty() && line.back() == '\r') line.pop_back();
-        if (auto text = ErrorEntryText(line)) last = AnsiToUtf8(*text);
+        if (auto text = ErrorEntryText(line)) last = os::AnsiToValidUtf8(*text);
     }
     return last;
 }

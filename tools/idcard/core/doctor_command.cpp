@@ -12,13 +12,16 @@
 #include "idcard/commands.h"
 #include "idcard/diagnosis.h"
 #include "idcard/paths.h"
-#include "idcard/system/module.h"
-#include "idcard/system/platform.h"
 #include "idcard/render.h"
 #include "sdk_entry_points.h"
 #include "idcard/sdk_probe.h"
 #include "session.h"
-#include "idcard/system/system_checks.h"
+#include "os/append_file.h"
+#include "os/console.h"
+#include "os/environment.h"
+#include "os/library.h"
+#include "os/library_probe.h"
+#include "os/text.h"
 
 namespace idcard {
 namespace {
@@ -72,8 +75,8 @@ std::string ScenarioName(const std::string& source) {
 }
 
 Check LibraryCheck() {
-    std::string file = LoadedLibraryPath(kRecognFile);
-    std::string version = file.empty() ? "" : FileVersion(file);
+    std::string file = LoadedRecognPath();
+    std::string version = file.empty() ? "" : os::FileVersion(file);
     Check c{"library", "library", file.empty() ? Verdict::Fail : Verdict::Ok,
             file.empty() ? std::string(kRecognFile) + " is loaded, but the system does not say from where"
                          : std::string("recogn ") + (version.empty() ? "(version unknown)" : version) + ", " + file};
@@ -177,15 +180,15 @@ Check LogCheck(const LogWatch& log) {
     std::string where = log.Where();
     bool toStderr = log.File().empty();
     // The file EL_LOG asks for, when el could not take it and fell back.
-    const std::string asked = EnvVar("EL_LOG");
+    const std::string asked = os::ReadEnvUtf8("EL_LOG").value_or("");
     const bool refused = !asked.empty() && asked != "-" && (toStderr || !SameFile(asked, log.File()));
     std::string refusal;
     if (refused) {
         refusal = "EL_LOG names " + NormalPath(asked) + ", which cannot be written (" +
-                  AppendProblem(asked).value_or("it could not be opened when the log started") + ")";
+                  os::AppendProblem(asked).value_or("it could not be opened when the log started") + ")";
     }
     Check c{"log", "log", Verdict::Ok, where + ", writable"};
-    std::optional<std::string> problem = toStderr ? std::nullopt : AppendProblem(where);
+    std::optional<std::string> problem = toStderr ? std::nullopt : os::AppendProblem(where);
     if (toStderr) {
         c.verdict = Verdict::Warn;
         c.text = std::string("standard error (") +
@@ -209,7 +212,7 @@ Check LogCheck(const LogWatch& log) {
 }
 
 Check CodePageCheck() {
-    std::optional<unsigned> page = AnsiCodePage();
+    std::optional<unsigned> page = os::AnsiCodePage();
     Check c{"code_page", "code page", Verdict::Ok, ""};
     if (!page) {
         c.text = "none on this system: the library's texts are UTF-8";
@@ -271,8 +274,8 @@ int RunDoctor(const DoctorOptions& options) {
     checks.push_back(CodePageCheck());
 
     bool simulated = sdk.Simulated();
-    auto failure = Write(
-        Stream::Out, options.json ? JsonLine(JsonReport(checks, opened, simulated)) : Text(checks, opened, simulated));
+    auto failure = os::Write(os::Stream::Out, options.json ? JsonLine(JsonReport(checks, opened, simulated))
+                                                           : Text(checks, opened, simulated));
     if (failure && !failure->readerGone) return OutputFailed(*failure);
     return opened ? kOk : kNotInitialised;
 }

@@ -3,17 +3,18 @@
 #include "card_files.h"
 #include "idcard/commands.h"
 #include "idcard/diagnosis.h"
-#include "idcard/system/platform.h"
 #include "idcard/render.h"
 #include "idcard/sdk_probe.h"
 #include "session.h"
-#include "idcard/system/stop_signals.h"
+#include "idcard/stop_log.h"
+#include "os/console.h"
+#include "os/stop_signals.h"
 
 namespace idcard {
 
-void Complain(const std::string& sentence) { Write(Stream::Err, "idcard: " + sentence + "\n"); }
+void Complain(const std::string& sentence) { os::Write(os::Stream::Err, "idcard: " + sentence + "\n"); }
 
-int OutputFailed(const WriteFailure& failure) {
+int OutputFailed(const os::WriteFailure& failure) {
     if (failure.readerGone) return kOk;
     Complain("the output could not be written: " + failure.reason + ".");
     return kOutputError;
@@ -24,7 +25,7 @@ namespace {
 // The read, from initialising to deinitialising. A stop request that came
 // meanwhile is looked at between the steps: the session then ends with
 // nothing shown, and stoppedBy names the request.
-int ReadOnce(const ReadOptions& options, StopSignals& stops, std::optional<std::string>& stoppedBy) {
+int ReadOnce(const ReadOptions& options, os::StopSignals& stops, std::optional<std::string>& stoppedBy) {
     LogWatch log;
     SdkProbe sdk;  // before the session, so that it sees the SDK recogn binds
     ReaderSession session;
@@ -49,14 +50,14 @@ int ReadOnce(const ReadOptions& options, StopSignals& stops, std::optional<std::
     if (!options.photo.empty()) SavePhoto(options.photo, saved);
     if (!options.fingerprint.empty()) SaveFingerprint(options.fingerprint, saved);
 
-    std::optional<WriteFailure> failure;
+    std::optional<os::WriteFailure> failure;
     if (options.json) {
         nlohmann::ordered_json json = CardJson(card, sdk.Simulated());
         AddSaved(json, saved);
-        failure = Write(Stream::Out, JsonLine(json));
+        failure = os::Write(os::Stream::Out, JsonLine(json));
     } else {
-        failure = Write(Stream::Out, CardText(card, sdk.Simulated()) +
-                                         SavedText(saved, !options.photo.empty(), !options.fingerprint.empty()));
+        failure = os::Write(os::Stream::Out, CardText(card, sdk.Simulated()) + SavedText(saved, !options.photo.empty(),
+                                                                                         !options.fingerprint.empty()));
     }
 
     auto complain = [](const char* what, const std::optional<UnsavedFile>& unsaved) {
@@ -72,7 +73,7 @@ int ReadOnce(const ReadOptions& options, StopSignals& stops, std::optional<std::
 }  // namespace
 
 int RunRead(const ReadOptions& options) {
-    StopSignals stops;
+    os::StopSignals stops;
     std::optional<std::string> stoppedBy;
     int status = ReadOnce(options, stops, stoppedBy);
     if (stoppedBy) {

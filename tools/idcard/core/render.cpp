@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "idcard/checks.h"
-#include "idcard/system/platform.h"
+#include "os/wall_clock.h"
 
 namespace idcard {
 
@@ -88,7 +88,7 @@ void AddSaved(nlohmann::ordered_json& json, const SavedFiles& files) {
 std::string Timestamp(std::chrono::system_clock::time_point when) {
     auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(when.time_since_epoch()).count() % 1000;
     if (ms < 0) ms += 1000;
-    LocalTime local = ToLocalTime(std::chrono::system_clock::to_time_t(when));
+    os::ZonedTime local = os::ZonedTimeOf(std::chrono::system_clock::to_time_t(when));
     long offset = local.offsetMinutes < 0 ? -local.offsetMinutes : local.offsetMinutes;
     char text[64];
     std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%03d%c%02ld:%02ld", local.fields.tm_year + 1900,

@@ -4,7 +4,9 @@
 #include <system_error>
 
 #include "idcard/paths.h"
-#include "idcard/system/platform.h"
+#include "os/library.h"
+#include "os/library_probe.h"
+#include "os/text.h"
 #include "sdk_entry_points.h"
 
 namespace fs = std::filesystem;
@@ -25,7 +27,7 @@ const char kSimError[] = "simGetLastError";
 const char kSimPortCount[] = "simPortOpenCount";
 
 std::string SdkBesideRecogn() {
-    std::string recogn = LoadedLibraryPath(kRecognFile);
+    std::string recogn = LoadedRecognPath();
     if (recogn.empty()) return "";
     return (fs::u8path(recogn).parent_path() / fs::u8path(kSdkFile)).u8string();
 }
@@ -50,15 +52,20 @@ std::string NotAFile(const fs::path& path) {
 
 }  // namespace
 
+std::string LoadedRecognPath() {
+    std::string path = os::LoadedLibraryPath(kRecognFile);
+    return path.empty() ? path : NormalPath(path);
+}
+
 SdkProbe::SdkProbe() : m_file(SdkBesideRecogn()) {
     std::error_code ec;
     m_present = !m_file.empty() && fs::is_regular_file(fs::u8path(m_file), ec);
-    if (m_present) m_module = Module(m_file);
+    if (m_present) m_module = os::Library::LoadUtf8(m_file);
     if (!m_present && !m_file.empty()) m_absence = NotAFile(fs::u8path(m_file));
 }
 
 std::vector<std::string> SdkProbe::MissingDependencies() const {
-    return m_present && !Loaded() ? idcard::MissingDependencies(m_file) : std::vector<std::string>();
+    return m_present && !Loaded() ? os::MissingDependencies(m_file) : std::vector<std::string>();
 }
 
 std::vector<std::string> SdkProbe::MissingEntryPoints() const {
@@ -70,7 +77,7 @@ std::vector<std::string> SdkProbe::MissingEntryPoints() const {
     return missing;
 }
 
-std::string SdkProbe::Version() const { return m_present ? FileVersion(m_file) : ""; }
+std::string SdkProbe::Version() const { return m_present ? os::FileVersion(m_file) : ""; }
 
 bool SdkProbe::Simulated() const {
     return m_module.Symbol(kSimSource) && m_module.Symbol(kSimError) && m_module.Symbol(kSimPortCount);
@@ -84,7 +91,7 @@ std::string SdkProbe::SimText(const char* entry) const {
     std::string text(static_cast<std::size_t>(length) + 1, '\0');
     int got = fn(text.data(), length + 1);
     text.resize(got >= 0 && got <= length ? static_cast<std::size_t>(got) : 0);
-    return AnsiToUtf8(text);
+    return os::AnsiToValidUtf8(text);
 }
 
 std::string SdkProbe::ScenarioSource() const {
@@ -122,9 +129,9 @@ std::string VersionText() {
     auto versionOf = [](const std::string& version) {
         return version.empty() ? std::string("(version unknown)") : version;
     };
-    std::string recogn = LoadedLibraryPath(kRecognFile);
+    std::string recogn = LoadedRecognPath();
     std::string text = std::string("idcard ") + IDCARD_VERSION + "\n";
-    text += "recogn " + versionOf(recogn.empty() ? "" : FileVersion(recogn)) + ", " +
+    text += "recogn " + versionOf(recogn.empty() ? "" : os::FileVersion(recogn)) + ", " +
             (recogn.empty() ? std::string("file unknown") : recogn) + "\n";
     SdkProbe sdk;
     if (!sdk.Present()) {

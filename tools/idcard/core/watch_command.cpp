@@ -13,11 +13,13 @@
 #include "idcard/card.h"
 #include "idcard/commands.h"
 #include "idcard/diagnosis.h"
-#include "idcard/system/platform.h"
 #include "idcard/render.h"
 #include "idcard/sdk_probe.h"
 #include "idcard/reader_health.h"
-#include "idcard/system/stop_signals.h"
+#include "session.h"
+#include "idcard/stop_log.h"
+#include "os/console.h"
+#include "os/stop_signals.h"
 
 namespace idcard {
 namespace {
@@ -77,13 +79,13 @@ void RECOGN_CALL OnCardRead(int event, int userData) {
     }
 }
 
-std::optional<WriteFailure> Show(const CardRead& read, int number, bool json, bool simulated) {
+std::optional<os::WriteFailure> Show(const CardRead& read, int number, bool json, bool simulated) {
     if (json) {
         nlohmann::ordered_json line = CardJson(read.card, simulated);
         line["read_at"] = Timestamp(read.at);
-        return Write(Stream::Out, JsonLine(line));
+        return os::Write(os::Stream::Out, JsonLine(line));
     }
-    return Write(Stream::Out, (number > 1 ? "\n" : "") + CardText(read.card, simulated));
+    return os::Write(os::Stream::Out, (number > 1 ? "\n" : "") + CardText(read.card, simulated));
 }
 
 // Says on standard error, once each, that the reader went away and that it
@@ -98,7 +100,7 @@ void TellReaderChange(const ReaderState& state) {
 
 // Detection from start to stop; endedBy names what ended it from outside
 // (a stop request, the output's reader gone), if anything did.
-int Watch(const WatchOptions& options, StopSignals& stops, std::optional<std::string>& endedBy) {
+int Watch(const WatchOptions& options, os::StopSignals& stops, std::optional<std::string>& endedBy) {
     LogWatch log;
     SdkProbe sdk;  // before the library, so that it sees the SDK recogn binds
     CardQueue queue;
@@ -125,7 +127,7 @@ int Watch(const WatchOptions& options, StopSignals& stops, std::optional<std::st
         return kNotInitialised;
     }
     // Once, so that someone at the console knows the tool is not stuck.
-    Write(Stream::Err, "idcard watch: waiting for a card (Ctrl+C stops).\n");
+    os::Write(os::Stream::Err, "idcard watch: waiting for a card (Ctrl+C stops).\n");
 
     std::optional<Clock::time_point> deadline;
     if (options.timeout) {
@@ -134,12 +136,12 @@ int Watch(const WatchOptions& options, StopSignals& stops, std::optional<std::st
     }
     auto enough = [&](int shown) { return options.count > 0 && shown >= options.count; };
     int shown = 0;
-    std::optional<WriteFailure> failure;
+    std::optional<os::WriteFailure> failure;
     while (!enough(shown) && !failure) {
         for (const CardRead& read : queue.Take(kPollSlice)) {
             if (enough(shown) || (failure = Show(read, ++shown, options.json, sdk.Simulated()))) break;
         }
-        if (!failure && OutputReaderGone()) failure = WriteFailure{true, "the reader of the output has gone"};
+        if (!failure && os::OutputReaderGone()) failure = os::WriteFailure{true, "the reader of the output has gone"};
         if (failure || (endedBy = stops.Wait())) break;
         if (deadline && Clock::now() >= *deadline) break;
         if (health.Tend(true) && health.State().state != "detection_failed") TellReaderChange(health.State());
@@ -163,7 +165,7 @@ int Watch(const WatchOptions& options, StopSignals& stops, std::optional<std::st
 }  // namespace
 
 int RunWatch(const WatchOptions& options) {
-    StopSignals stops;  // before the library starts its thread
+    os::StopSignals stops;  // before the library starts its thread
     std::optional<std::string> endedBy;
     int status = Watch(options, stops, endedBy);
     if (endedBy) LogEnded("watch", *endedBy);

@@ -5,7 +5,7 @@
 #include "checks.h"
 #include "connections.h"
 #include "http.h"
-#include "idcard/system/platform.h"
+#include "os/console.h"
 #include "respond.h"
 #include "routes.h"
 
@@ -66,8 +66,8 @@ std::string Printable(const std::string& text) {
 
 void LogRequest(const Request& req, const Response& res) {
     std::string origin = req.has_header("Origin") ? Printable(req.get_header_value("Origin")) : "-";
-    Write(Stream::Err, "idcard serve: " + Printable(req.method) + " " + Printable(req.path) + " " +
-                           std::to_string(res.status) + " origin " + origin + "\n");
+    os::Write(os::Stream::Err, "idcard serve: " + Printable(req.method) + " " + Printable(req.path) + " " +
+                                   std::to_string(res.status) + " origin " + origin + "\n");
 }
 
 // A connection's stream for cpp-httplib: first the bytes the gate read (the

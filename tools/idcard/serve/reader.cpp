@@ -3,7 +3,6 @@
 #include <atomic>
 
 #include "idcard/diagnosis.h"
-#include "idcard/system/platform.h"
 
 namespace idcard::serve {
 namespace {

@@ -6,8 +6,9 @@
 #include "bridge.h"
 #include "demo_page.h"
 #include "idcard/field_tables.h"
-#include "idcard/system/module.h"
-#include "idcard/system/platform.h"
+#include "idcard/sdk_probe.h"
+#include "os/library.h"
+#include "os/library_probe.h"
 #include "respond.h"
 
 namespace idcard::serve {
@@ -81,8 +82,8 @@ void AnswerPage(const std::string& page, httplib::Response& res) {
 
 void AnswerStatus(Reader& reader, httplib::Response& res) {
     nlohmann::ordered_json status = {{"tool", "idcard"}, {"version", IDCARD_VERSION}};
-    std::string recogn = LoadedLibraryPath(kRecognFile);
-    std::string version = recogn.empty() ? "" : FileVersion(recogn);
+    std::string recogn = LoadedRecognPath();
+    std::string version = recogn.empty() ? "" : os::FileVersion(recogn);
     status["library"] = {{"file", recogn},
                          {"version", version.empty() ? nlohmann::ordered_json() : nlohmann::ordered_json(version)}};
     reader.AddStatus(status);

@@ -6,8 +6,9 @@
 
 #include "idcard/commands.h"
 #include "idcard/serve/serve_command.h"
-#include "idcard/system/platform.h"
-#include "idcard/system/stop_signals.h"
+#include "idcard/stop_log.h"
+#include "os/console.h"
+#include "os/stop_signals.h"
 #include "bridge.h"
 #include "http.h"
 
@@ -42,7 +43,7 @@ int RunServe(const ServeOptions& options) {
     std::vector<std::string> allowed;
     if (!CheckOrigins(options.allowOrigins, allowed)) return kUsage;
 
-    StopSignals stop;  // before any thread starts
+    os::StopSignals stop;  // before any thread starts
     serve::EventHub hub;
     serve::Reader reader(hub, options.fingerprint);
     hub.OnListenersChanged([&reader] { reader.SyncDetection(); });
@@ -71,7 +72,7 @@ int RunServe(const ServeOptions& options) {
     reader.Start();
     ReaderState state = reader.State();
     if (!state.Ready()) {
-        Write(Stream::Err, "idcard serve: the reader is not ready: " + state.message + " Trying again every 2 s.\n");
+        os::Write(os::Stream::Err, "idcard serve: the reader is not ready: " + state.message + " Trying again every 2 s.\n");
     }
 
     serve::OriginPolicy origins(allowed, port);
@@ -82,7 +83,7 @@ int RunServe(const ServeOptions& options) {
 
     std::string where = "http://127.0.0.1:" + std::to_string(port) + "/";
     if (haveV6) where += " and http://[::1]:" + std::to_string(port) + "/";
-    Write(Stream::Out, "idcard serve: listening on " + where + "\n");
+    os::Write(os::Stream::Out, "idcard serve: listening on " + where + "\n");
 
     std::optional<std::string> request;
     while (!(request = stop.Wait(std::chrono::seconds(1)))) {}
@@ -95,7 +96,7 @@ int RunServe(const ServeOptions& options) {
     }
     reader.Shutdown();
     LogEnded("serve", *request);
-    Write(Stream::Out, "idcard serve: stopped\n");
+    os::Write(os::Stream::Out, "idcard serve: stopped\n");
     return kOk;
 }
 

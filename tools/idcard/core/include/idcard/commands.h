@@ -6,6 +6,10 @@
 #include <optional>
 #include <string>
 
+namespace os {
+struct WriteFailure;
+}  // namespace os
+
 namespace idcard {
 
 // Exit statuses.
@@ -43,10 +47,9 @@ int RunDoctor(const DoctorOptions& options);
 // "idcard: " + sentence + newline on standard error.
 void Complain(const std::string& sentence);
 
-struct WriteFailure;
 // The status for output that could not be written, after saying why; a
 // pipe whose reader has gone (`idcard watch | head -1`) ends quietly.
-int OutputFailed(const WriteFailure& failure);
+int OutputFailed(const os::WriteFailure& failure);
 
 }  // namespace idcard
 

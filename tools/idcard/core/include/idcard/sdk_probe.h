@@ -10,9 +10,19 @@
 
 #include <nlohmann/json.hpp>
 
-#include "idcard/system/module.h"
+#include "os/library.h"
 
 namespace idcard {
+
+// File names of recogn and the SDK as the system names them ("recogn.dll",
+// "librecogn.so").
+inline const std::string kRecognFile = os::LibraryFileName("recogn");
+inline const std::string kSdkFile = os::LibraryFileName("termb");
+
+// Where the recogn in this process was loaded from, as the tool shows paths
+// (found through a run path such as $ORIGIN/../lib: without "bin/.."); empty
+// when the system does not say.
+std::string LoadedRecognPath();
 
 class SdkProbe {
 public:
@@ -30,10 +40,11 @@ public:
     // file", "is a link that loops", "is a link that leads nowhere (to
     // TARGET)"; empty when Present() or the file is unknown.
     const std::string& Absence() const { return m_absence; }
-    bool Loaded() const { return m_module.Loaded(); }
+    bool Loaded() const { return static_cast<bool>(m_module); }
     // Why it did not load, in the system's words.
-    const std::string& LoadError() const { return m_module.Error(); }
-    // Libraries it imports that cannot be found (Windows; see module.h).
+    std::string LoadError() const { return m_module.ErrorTextUtf8(); }
+    // Libraries it imports that cannot be found (Windows; see
+    // os/library_probe.h).
     std::vector<std::string> MissingDependencies() const;
     // Those of the 41 entry points it does not export, in binding order.
     std::vector<std::string> MissingEntryPoints() const;
@@ -56,7 +67,7 @@ private:
     std::string m_file;
     bool m_present = false;
     std::string m_absence;
-    Module m_module;
+    os::Library m_module;
 };
 
 // {"file", "loaded", "simulated", "version", "scenario", "scenario_error",

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "idcard/system/bitmap.h"
+#include "idcard/photo.h"
 #include "idcard/card.h"
 
 namespace idcard::serve {

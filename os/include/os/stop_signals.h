@@ -1,22 +1,22 @@
-// The requests to end the tool from outside: SIGINT, SIGTERM and SIGHUP on
-// POSIX; Ctrl+C, Ctrl+Break and closing the console on Windows. While a
-// StopSignals lives they no longer end the process at once: the command
-// asks Wait() and ends in its own time, after stopping detection and
-// deinitialising, and says so in the log (LogEnded).
+// The requests to end a program from outside: SIGINT, SIGTERM and SIGHUP
+// on POSIX; Ctrl+C, Ctrl+Break and closing the console on Windows. While a
+// StopSignals lives they no longer end the process at once: the program
+// asks Wait() and ends in its own time, after its clean-up (the tool stops
+// detection and deinitialises the library).
 //
-// Create it at the start of a command, before the library starts its
-// thread: on POSIX the signals are blocked in the creating thread, every
-// thread started later inherits that, and only Wait() takes them. SIGPIPE
+// Create it before any thread starts (a library's among them): on POSIX
+// the signals are blocked in the creating thread, every thread started
+// later inherits that, and only Wait() takes them. SIGPIPE
 // is ignored from then on, so that a reader of standard output that has
 // gone shows up as a failed write (EPIPE) instead of ending the process.
-#ifndef IDCARD_STOP_SIGNALS_H
-#define IDCARD_STOP_SIGNALS_H
+#ifndef OS_STOP_SIGNALS_H
+#define OS_STOP_SIGNALS_H
 
 #include <chrono>
 #include <optional>
 #include <string>
 
-namespace idcard {
+namespace os {
 
 class StopSignals {
 public:
@@ -37,11 +37,6 @@ private:
     std::optional<std::string> m_seen;
 };
 
-// Writes the tool's line to the library's log, e.g. "idcard watch ended on
-// SIGTERM: detection stopped, library deinitialised". Call it after the
-// session has ended.
-void LogEnded(const std::string& command, const std::string& request);
-
-}  // namespace idcard
+}  // namespace os
 
 #endif

@@ -5,9 +5,9 @@
 
 #include <algorithm>
 
-#include "idcard/system/stop_signals.h"
+#include "os/stop_signals.h"
 
-namespace idcard {
+namespace os {
 namespace {
 
 // Made once and never closed: the handler may still be running on its own
@@ -60,4 +60,4 @@ std::optional<std::string> StopSignals::Wait(std::chrono::milliseconds wait) {
     return m_seen;
 }
 
-}  // namespace idcard
+}  // namespace os

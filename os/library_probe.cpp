@@ -2,9 +2,9 @@
 #include <fstream>
 #include <iterator>
 
-#include "idcard/system/module.h"
+#include "os/library_probe.h"
 
-namespace idcard {
+namespace os {
 
 std::string VersionMark(const std::string& path) {
     std::ifstream in(std::filesystem::u8path(path), std::ios::binary);
@@ -17,4 +17,4 @@ std::string VersionMark(const std::string& path) {
     return space == std::string::npos ? text : text.substr(space + 1);
 }
 
-}  // namespace idcard
+}  // namespace os

@@ -1,7 +1,7 @@
 // The tool's own line in the library's log when a command is ended from
 // outside.
 #include "el/el_api.h"
-#include "idcard/system/stop_signals.h"
+#include "idcard/stop_log.h"
 
 namespace idcard {
 

@@ -5,9 +5,9 @@
 #include <cerrno>
 #include <cstring>
 
-#include "idcard/system/stop_signals.h"
+#include "os/stop_signals.h"
 
-namespace idcard {
+namespace os {
 namespace {
 
 constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
@@ -63,4 +63,4 @@ std::optional<std::string> StopSignals::Wait(std::chrono::milliseconds wait) {
     return m_seen;
 }
 
-}  // namespace idcard
+}  // namespace os

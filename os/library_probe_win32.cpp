@@ -1,4 +1,4 @@
-// Windows side of the module layer.
+// Import tables and version resources of PE files.
 #include <windows.h>
 
 #include <algorithm>
@@ -9,10 +9,10 @@
 #include <optional>
 #include <utility>
 
-#include "idcard/system/module.h"
-#include "wide.h"
+#include "os/library_probe.h"
+#include "os/text.h"
 
-namespace idcard {
+namespace os {
 namespace {
 
 // Little-endian reads of a PE file that may be cut short or malformed.
@@ -76,41 +76,6 @@ std::vector<std::string> ImportedLibraries(const Bytes& pe) {
     return names;
 }
 
-std::wstring WidePath(const std::string& utf8) { return Widen(utf8, CP_UTF8); }
-
-}  // namespace
-
-Module::Module(const std::string& path) {
-    // No "cannot load" dialog box for a broken file.
-    UINT previous = SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
-    m_handle = LoadLibraryExW(WidePath(path).c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
-    DWORD code = GetLastError();
-    SetErrorMode(previous);
-    if (!m_handle) m_error = SystemMessage(code);
-}
-
-Module::~Module() {
-    if (m_handle) FreeLibrary(static_cast<HMODULE>(m_handle));
-}
-
-Module::Module(Module&& other) noexcept
-    : m_handle(std::exchange(other.m_handle, nullptr)), m_error(std::move(other.m_error)) {}
-
-Module& Module::operator=(Module&& other) noexcept {
-    if (this != &other) {
-        if (m_handle) FreeLibrary(static_cast<HMODULE>(m_handle));
-        m_handle = std::exchange(other.m_handle, nullptr);
-        m_error = std::move(other.m_error);
-    }
-    return *this;
-}
-
-void* Module::Symbol(const char* name) const {
-    return m_handle ? reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(m_handle), name)) : nullptr;
-}
-
-namespace {
-
 // The imports of `file` that cannot be found, and those of the libraries
 // it finds in `folder` (a vendor's own DLLs beside its SDK), each once.
 void CollectMissing(const std::filesystem::path& file, const std::filesystem::path& folder, const std::string& neededBy,
@@ -149,7 +114,7 @@ std::vector<std::string> MissingDependencies(const std::string& path) {
 }
 
 std::string FileVersion(const std::string& path) {
-    std::wstring file = WidePath(path);
+    std::wstring file = Widen(path, CP_UTF8);
     DWORD ignored = 0;
     DWORD size = GetFileVersionInfoSizeW(file.c_str(), &ignored);
     if (size == 0) return VersionMark(path);
@@ -168,4 +133,4 @@ std::string FileVersion(const std::string& path) {
     return version;
 }
 
-}  // namespace idcard
+}  // namespace os

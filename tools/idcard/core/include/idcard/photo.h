@@ -1,7 +1,7 @@
 // The holder's photo as the library hands it out (a bitmap handle), turned
 // into pixels and a BMP file.
-#ifndef IDCARD_BITMAP_H
-#define IDCARD_BITMAP_H
+#ifndef IDCARD_PHOTO_H
+#define IDCARD_PHOTO_H
 
 #include <cstddef>
 #include <optional>
@@ -19,8 +19,7 @@ struct Bitmap24 {
 };
 
 // Copies the pixels of a handle from GetIdCardPhoto and frees the handle
-// (DeleteObject on Windows, elDeleteBitmap elsewhere). Nothing for 0 or a
-// handle that cannot be read.
+// (os::TakeBitmap). Nothing for 0 or a handle that cannot be read.
 std::optional<Bitmap24> TakePhotoBitmap(int handle);
 
 // The bytes of a BMP file holding the bitmap.
