@@ -228,6 +228,7 @@ int getCardType() {
 
 // The exports, one per entry of the list: the parameters and the arguments
 // handed on, by kind of call.
+// clang-format off
 #define TERMB_PARAMS_Int void
 #define TERMB_PARAMS_IntArg int value
 #define TERMB_PARAMS_Text char* buf, int size
@@ -238,6 +239,7 @@ int getCardType() {
 #define TERMB_ARGS_Text , termb::TextOut(buf, size)
 #define TERMB_ARGS_Buf , termb::TextOut(buf, termb::local::kSamIdBytes)
 #define TERMB_ARGS_Path , path
+// clang-format on
 #define TERMB_DEFINE_EXPORT(name, member, kind)                                              \
     int TERMB_API name(TERMB_PARAMS_##kind) {                                                \
         return termb::peer::Call(termb::Entry::name, &termb::local::name TERMB_ARGS_##kind); \

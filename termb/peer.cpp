@@ -306,6 +306,7 @@ private:
 enum class Mode { Local, Serving, Forwarding, Unable };
 std::atomic<Mode> g_mode{Mode::Local};
 std::mutex g_deciding;
+std::atomic<bool> g_looked{false};       // by an SDK call
 std::unique_ptr<Forwarder> g_forwarder;  // set before g_mode says Forwarding
 
 // The process TERMB_SIM_PEER names: a decimal id, nothing else.
@@ -321,14 +322,19 @@ std::optional<std::uint32_t> PeerPid() {
     return static_cast<std::uint32_t>(pid);
 }
 
-Mode Decide(std::uint32_t pid) {
+// Looks at the variable, and when it names a process, settles this copy's
+// side for good.
+Mode LookAtVariable() {
     std::lock_guard<std::mutex> lock(g_deciding);
     Mode mode = g_mode.load();
     if (mode != Mode::Local) return mode;
-    if (pid == static_cast<std::uint32_t>(host::ProcessId())) {
+    g_looked = true;
+    std::optional<std::uint32_t> pid = PeerPid();
+    if (!pid) return mode;
+    if (*pid == static_cast<std::uint32_t>(host::ProcessId())) {
         std::string why;
         ServerSlot& slot = Slot();
-        if (auto listener = channel::Listen(pid, why)) {
+        if (auto listener = channel::Listen(*pid, why)) {
             channel::KeepLoaded();
             slot.server = std::make_unique<Server>(std::move(listener));
             mode = Mode::Serving;
@@ -338,24 +344,22 @@ Mode Decide(std::uint32_t pid) {
             mode = Mode::Unable;
         }
     } else {
-        g_forwarder = std::make_unique<Forwarder>(pid);
+        g_forwarder = std::make_unique<Forwarder>(*pid);
         mode = Mode::Forwarding;
     }
     g_mode.store(mode);
     return mode;
 }
 
-// The forwarder when this copy forwards, else null.
-Forwarder* Route() noexcept {
+// The forwarder when this copy forwards, else null. The environment is
+// read by the first SDK call and, until the variable names a process, by
+// every control call (a test sets it after the library was loaded, then
+// calls simReset), never at each SDK call: a host may change its
+// environment meanwhile, and reading it then is not safe.
+Forwarder* Route(bool control) noexcept {
     try {
         Mode mode = g_mode.load();
-        if (mode == Mode::Local) {
-            // Until the variable names a process, it is looked at again at
-            // each call: a test sets it after the library was loaded.
-            std::optional<std::uint32_t> pid = PeerPid();
-            if (!pid) return nullptr;
-            mode = Decide(*pid);
-        }
+        if (mode == Mode::Local && (control || !g_looked.load())) mode = LookAtVariable();
         return mode == Mode::Forwarding ? g_forwarder.get() : nullptr;
     } catch (...) {
         return nullptr;
@@ -364,31 +368,31 @@ Forwarder* Route() noexcept {
 
 }  // namespace
 
-void Notice() noexcept { Route(); }
+void Notice() noexcept { Route(true); }
 
 int Call(Entry e, local::Int* work) noexcept {
-    if (Forwarder* f = Route()) {
+    if (Forwarder* f = Route(false)) {
         if (auto result = f->Forward(e, 0, false, {}, nullptr)) return *result;
     }
     return work();
 }
 
 int Call(Entry e, local::IntArg* work, int value) noexcept {
-    if (Forwarder* f = Route()) {
+    if (Forwarder* f = Route(false)) {
         if (auto result = f->Forward(e, value, false, {}, nullptr)) return *result;
     }
     return work(value);
 }
 
 int Call(Entry e, local::Text* work, TextOut out) noexcept {
-    if (Forwarder* f = Route()) {
+    if (Forwarder* f = Route(false)) {
         if (auto result = f->Forward(e, out.Size(), out.Usable(), {}, &out)) return *result;
     }
     return work(out);
 }
 
 int Call(Entry e, local::Path* work, const char* path) noexcept {
-    if (Forwarder* f = Route()) {
+    if (Forwarder* f = Route(false)) {
         std::string_view bytes = path ? std::string_view(path) : std::string_view();
         if (bytes.size() > kMaxPathBytes) return 0;
         if (auto result = f->Forward(e, 0, path != nullptr, bytes, nullptr)) return *result;
