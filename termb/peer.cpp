@@ -53,14 +53,16 @@ bool WriteFrame(channel::Connection& c, std::string_view payload) {
     return c.Write(frame.data(), frame.size());
 }
 
+enum class Got { Frame, Ended, TooLong };
+
 // A frame of at most max bytes; nothing is allocated for a longer one.
-bool ReadFrame(channel::Connection& c, std::size_t max, std::string& payload) {
+Got ReadFrame(channel::Connection& c, std::size_t max, std::string& payload) {
     char head[4];
-    if (!c.Read(head, sizeof head)) return false;
+    if (!c.Read(head, sizeof head)) return Got::Ended;
     std::uint32_t length = GetU32(std::string_view(head, sizeof head), 0);
-    if (length > max) return false;
+    if (length > max) return Got::TooLong;
     payload.assign(length, '\0');
-    return length == 0 || c.Read(payload.data(), length);
+    return length == 0 || c.Read(payload.data(), length) ? Got::Frame : Got::Ended;
 }
 
 // Both sides must number the entry points alike: the same list, names and
@@ -141,8 +143,8 @@ std::optional<std::string> Serve(std::string_view request) {
 void Talk(channel::Connection& c) {
     const std::string hello = Hello();
     std::string payload;
-    if (!ReadFrame(c, kHelloBytes, payload) || payload != hello || !WriteFrame(c, hello)) return;
-    while (ReadFrame(c, kRequestHead + kMaxPathBytes, payload)) {
+    if (ReadFrame(c, kHelloBytes, payload) != Got::Frame || payload != hello || !WriteFrame(c, hello)) return;
+    while (ReadFrame(c, kRequestHead + kMaxPathBytes, payload) == Got::Frame) {
         std::optional<std::string> answer;
         try {
             answer = Serve(payload);
@@ -251,11 +253,13 @@ public:
             std::string answer;
             // Never more than the caller's buffer holds.
             std::size_t room = out && out->Usable() ? static_cast<std::size_t>(out->Size()) : 0;
-            if (!WriteFrame(*m_connection, request) || !ReadFrame(*m_connection, kAnswerHead + room, answer)) {
-                return Lose(Name() + " stopped answering (at " + std::string(EntryName(e)) + ")");
+            const std::string at = " (at " + std::string(EntryName(e)) + ")";
+            if (!WriteFrame(*m_connection, request)) return Lose(Name() + " stopped answering" + at);
+            Got got = ReadFrame(*m_connection, kAnswerHead + room, answer);
+            if (got == Got::Ended) return Lose(Name() + " stopped answering" + at);
+            if (got == Got::TooLong || answer.size() < kAnswerHead) {
+                return Lose(Name() + " gave an answer out of bounds" + at);
             }
-            if (answer.size() < kAnswerHead)
-                return Lose(Name() + " answered " + std::string(EntryName(e)) + " malformed");
             std::size_t written = answer.size() - kAnswerHead;
             if (written > 0) out->Write(answer.data() + kAnswerHead, written, false);
             return GetI32(answer, 0);
@@ -277,7 +281,8 @@ private:
         }
         const std::string hello = Hello();
         std::string back;
-        if (!WriteFrame(*m_connection, hello) || !ReadFrame(*m_connection, kHelloBytes, back) || back != hello) {
+        if (!WriteFrame(*m_connection, hello) || ReadFrame(*m_connection, kHelloBytes, back) != Got::Frame ||
+            back != hello) {
             Lose(Name() + " did not take this copy (another build of the simulator?)");
             return false;
         }

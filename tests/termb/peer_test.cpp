@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "fake_reader.h"
 #include "fixtures.h"
 #include "os/process.h"
 #include "sim_peer.h"
@@ -38,6 +39,9 @@ std::string Answer(int result, const std::string& bytes = {}) {
     for (int i = 0; i < 4; ++i) out += static_cast<char>((static_cast<std::uint32_t>(result) >> (8 * i)) & 0xFF);
     return out + bytes;
 }
+
+// A frame: the payload's length as 4 bytes, little-endian, then the payload.
+std::string Frame(const std::string& payload) { return Answer(static_cast<int>(payload.size())) + payload; }
 
 // The text in an answer's buffer, up to its NUL.
 std::string TextOf(const std::string& answer) { return answer.substr(4, answer.find('\0', 4) - 4); }
@@ -304,6 +308,39 @@ TEST_F(PeerTest, NoReaderProcessIsAReaderThatIsGone) {
     std::size_t first = said.find("termb simulator: ");
     EXPECT_NE(std::string::npos, first) << said;
     EXPECT_EQ(std::string::npos, said.find("termb simulator: ", first + 1)) << said;
+}
+
+TEST_F(PeerTest, AnswersOutOfBoundsAreNeverTaken) {
+    struct Case {
+        const char* what;
+        std::string answer;  // the frame as sent
+        const char* entry;
+        std::optional<std::string> arg;
+    } const cases[] = {
+        {"a text longer than the buffer", Frame(Answer(1, std::string(100, 'X'))), "getName", "16"},
+        {"bytes for a call without a buffer", Frame(Answer(1, "XY")), "Authenticate", std::nullopt},
+        {"shorter than a result", Frame(std::string(2, '\1')), "getName", "16"},
+        {"a length of nearly 4 GiB", std::string("\xF0\xFF\xFF\xFF"), "getName", "16"},
+    };
+    // Ids no process has.
+    std::uint32_t pid = 4000000000u;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string id = std::to_string(++pid);
+        FakeReader fake(pid, c.answer);
+        Peer peer(id);
+        std::string answer = peer.Call(c.entry, c.arg);
+        EXPECT_FALSE(fake.Request().empty());
+        // Answered as a reader that is gone: nothing of the bytes taken.
+        if (c.arg) {
+            EXPECT_EQ(Answer(0, std::string(1, '\0') + std::string(15 + kGuard, kFill)), answer);
+        } else {
+            EXPECT_EQ(0, ResultOf(answer));
+        }
+        EXPECT_GT(0, peer.Int("InitCommExt"));
+        std::string error = peer.Call("error");
+        EXPECT_NE(std::string::npos, error.find("process " + id)) << error;
+    }
 }
 
 }  // namespace
