@@ -74,7 +74,17 @@ public:
     std::unique_ptr<Connection> Accept() override {
         for (;;) {
             int fd = accept4(m_socket.Fd(), nullptr, nullptr, SOCK_CLOEXEC);
-            if (fd >= 0) return std::make_unique<SocketConnection>(fd);
+            if (fd >= 0) {
+                auto connection = std::make_unique<SocketConnection>(fd);
+                // An abstract name is open to every user: only this user's
+                // processes may drive a reader that writes files as it.
+                ucred peer{};
+                socklen_t size = sizeof peer;
+                if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0 && peer.uid == getuid()) {
+                    return connection;
+                }
+                continue;
+            }
             // A peer that left before it was taken is no reason to stop.
             if (errno == EINTR || errno == ECONNABORTED) continue;
             return nullptr;  // shut down by Stop (EINVAL), or a lasting error
