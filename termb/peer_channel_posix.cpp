@@ -3,7 +3,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
+#include <thread>
 
 #include "peer_channel.h"
 
@@ -85,9 +87,11 @@ public:
                 }
                 continue;
             }
-            // A peer that left before it was taken is no reason to stop.
-            if (errno == EINTR || errno == ECONNABORTED) continue;
-            return nullptr;  // shut down by Stop (EINVAL), or a lasting error
+            // Shut down by Stop. Anything else (a peer that left before it
+            // was taken, no descriptor free for the moment) passes: queued
+            // peers must not wait for ever.
+            if (errno == EINVAL) return nullptr;
+            if (errno != EINTR && errno != ECONNABORTED) std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
     }
     // On Linux, shutting a listening socket down wakes a blocked accept.
