@@ -48,7 +48,11 @@ std::size_t ResidentKiB() {
     return counters.WorkingSetSize / 1024;
 }
 
+#ifdef _WIN64
+const char* PlatformName() { return "win64"; }
+#else
 const char* PlatformName() { return "win32"; }
+#endif
 
 #else
 namespace {

@@ -18,7 +18,7 @@ double CpuTimeStepSeconds();
 // Resident size of the process (working set on Windows).
 std::size_t ResidentKiB();
 
-// The build: "native" or "win32".
+// The build: "native", "win32" or "win64".
 const char* PlatformName();
 
 }  // namespace bench

@@ -6,8 +6,9 @@
 //         if (card != null) Console.WriteLine(card.Type + " " + card.Name + " " + card.IdNumber);
 //     }
 //
-// On Windows the process must be 32-bit (x86; "Prefer 32-bit" or
-// <PlatformTarget>x86</PlatformTarget>): recogn.dll is a 32-bit DLL. Put
+// On Windows the process must be of recogn.dll's bitness: 32-bit (x86;
+// "Prefer 32-bit" or <PlatformTarget>x86</PlatformTarget>) for the 32-bit
+// DLL, 64-bit for the 64-bit one (the win64 build). Put
 // recogn.dll, el.dll and the reader's termb.dll beside the program. On Linux
 // librecogn.so and libel.so must be found by the loader (beside the program
 // or on LD_LIBRARY_PATH), with libtermb.so beside librecogn.so.

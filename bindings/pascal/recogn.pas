@@ -1,5 +1,5 @@
 { recogn for Delphi and Free Pascal: the eight exports of recogn.dll (Windows,
-  32-bit programs only) or librecogn.so (Linux), the detection callback type,
+  programs of the DLL's bitness) or librecogn.so (Linux), the detection callback type,
   the field indexes of both tables, and helpers for the size-query protocol,
   the card type, the photo and the fingerprint data, and a reader object
   (TIdCardReader: Read, the card as a TIdCard, an event for each card laid

@@ -5,7 +5,7 @@ package (bindings/python).
     python3 read_card.py [FOLDER]
 
 FOLDER holds the library (librecogn.so on Linux; recogn.dll on Windows, for
-a 32-bit Python) with el and the reader SDK beside it. Without it the
+a Python of its bitness) with el and the reader SDK beside it. Without it the
 package looks where the environment variable RECOGN_LIBRARY says, else
 beside itself, in the installed package's library folder or the checkout's
 build. The package is taken from bindings/python beside this example (the

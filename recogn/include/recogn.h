@@ -108,7 +108,9 @@ RECOGN_API int RECOGN_CALL DiscernIdCard(IdCardDetectCallback callback, int user
 /* Stops background detection and waits for its thread. */
 RECOGN_API int RECOGN_CALL StopIdCardDiscern(void);
 /* The holder's photo of the card read last as a bitmap handle (HBITMAP on
- * Windows; an el bitmap elsewhere) that the caller frees; 0 on failure. */
+ * Windows; an el bitmap elsewhere) that the caller frees; 0 on failure. A
+ * 64-bit Windows process widens it sign-extended, (HBITMAP)(INT_PTR)photo:
+ * GDI handles keep their value in the low 32 bits. */
 RECOGN_API int RECOGN_CALL GetIdCardPhoto(void);
 /* Fingerprint data of the card read last: with buf null stores its size in
  * *len and returns it; with buf set also copies that many bytes. -1 (and

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <utility>
 
+#include "library_headers.h"
 #include "os/library.h"
 #include "os/library_probe.h"
 #include "platform_util.h"
@@ -98,4 +99,32 @@ TEST(LibraryProbeTest, VersionMarksAndVersionResources) {
     EXPECT_EQ(os::VersionMark(dir.Utf8Path("missing")), "");
     // recogn carries its version: a resource on Windows, a mark elsewhere.
     EXPECT_EQ(os::FileVersion(support::BinFile(support::LibraryFileName("recogn"))), OS_TEST_EXPECTED_VERSION);
+}
+
+TEST(LibraryProbeTest, BitnessFromEitherFormatsHeader) {
+    ScratchDir dir;
+    std::string cutPe = support::PeHeader(64);
+    cutPe[0x3C] = '\x7F';  // the PE header past the file's end
+    struct Case {
+        const char* name;
+        std::string bytes;
+        int bits;
+    };
+    const Case cases[] = {
+        {"PE32", support::PeHeader(32), 32},
+        {"PE32+", support::PeHeader(64), 64},
+        {"ELF32", support::ElfHeader(32), 32},
+        {"ELF64", support::ElfHeader(64), 64},
+        {"PE header cut off", cutPe.substr(0, 0x7F), 0},
+        {"neither", "MZ but nothing more", 0},
+        {"empty", "", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(os::LibraryBits(dir.Write(c.name, c.bytes)), c.bits);
+    }
+    EXPECT_EQ(os::LibraryBits(dir.Utf8Path("missing")), 0);
+    // The build's own libraries are of its bitness.
+    EXPECT_EQ(os::LibraryBits(support::BinFile(support::LibraryFileName("recogn"))),
+              static_cast<int>(sizeof(void*) * 8));
 }

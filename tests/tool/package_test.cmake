@@ -9,7 +9,7 @@
 # CPack zip's contents; programs run under Wine there.
 #
 # cmake -DBUILD_DIR=... -DSOURCE_DIR=... -DWORK_DIR=... -DCC=... -DWINDOWS=ON|OFF
-#       -DOBJDUMP=... -DVERSION=... -DSTRIPPED=0|1
+#       -DBITS=32|64 -DOBJDUMP=... -DVERSION=... -DSTRIPPED=0|1
 #       [-DTOOLCHAIN=... -DWINE_RUN=...] -P package_test.cmake
 cmake_minimum_required(VERSION 3.25)
 
@@ -128,6 +128,12 @@ foreach(file IN LISTS SHIPPED SIMULATED)
   if(WINDOWS)
     check(WHAT "objdump -p ${file}" COMMAND ${OBJDUMP} -p ${PREFIX}/${file} OUTPUT headers)
     expect_contains("${file}" "${headers}" "Resource Directory [.rsrc]")
+    # Every file of the build's own bitness: PE32 or PE32+.
+    if(BITS EQUAL 64)
+      expect_contains("${file}" "${headers}" "(PE32+)")
+    else()
+      expect_contains("${file}" "${headers}" "(PE32)")
+    endif()
     file(READ ${PREFIX}/${file} binary HEX)
     get_filename_component(name ${file} NAME)
     foreach(text "ProductName" "recogn" "FileDescription" "FileVersion" "${VERSION}" "${name}")
@@ -195,11 +201,18 @@ int __cdecl entry(void) {
     return status;
 }
 ]=])
-    check(WHAT "compiling for the MSVC target" COMMAND ${CLANG} --target=i686-pc-windows-msvc -ffreestanding
+    if(BITS EQUAL 64)
+      set(msvc_target x86_64-pc-windows-msvc)
+      set(msvc_link -machine:x64)
+    else()
+      # /safeseh as Visual Studio's x86 projects link by default.
+      set(msvc_target i686-pc-windows-msvc)
+      set(msvc_link -machine:x86 -safeseh)
+    endif()
+    check(WHAT "compiling for the MSVC target" COMMAND ${CLANG} --target=${msvc_target} -ffreestanding
       -fno-stack-protector -I${PREFIX}/include -c ${MSVC_HOST}/host.c -o ${MSVC_HOST}/host.obj)
-    # /safeseh as Visual Studio's x86 projects link by default.
-    check(WHAT "lld-link with recogn.lib" COMMAND ${LLD_LINK} -nologo -machine:x86 -subsystem:console
-      -entry:entry -nodefaultlib -safeseh ${MSVC_HOST}/host.obj ${PREFIX}/lib/recogn.lib
+    check(WHAT "lld-link with recogn.lib" COMMAND ${LLD_LINK} -nologo ${msvc_link} -subsystem:console
+      -entry:entry -nodefaultlib ${MSVC_HOST}/host.obj ${PREFIX}/lib/recogn.lib
       -out:${PREFIX}/simulator/msvc_host.exe)
     check(WHAT "running the MSVC-linked host" COMMAND ${RUN} ${PREFIX}/simulator/msvc_host.exe)
   else()

@@ -13,6 +13,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "library_headers.h"
 #include "platform_util.h"
 #include "run_program.h"
 #include "sdk_reference.h"
@@ -520,11 +521,13 @@ public:
         std::filesystem::copy_file(from, std::filesystem::u8path(m_stage->dir()) / from.filename());
     }
     // In the staged folder, in place of the SDK: a folder ("folder"), a
-    // link to itself ("loop") or a link to nothing ("dangling").
+    // link to itself ("loop"), a link to nothing ("dangling") or a library
+    // of the other bitness ("other_bitness").
     void PutInPlaceOfSdk(const std::string& what) const {
         namespace fs = std::filesystem;
         fs::path sdk = fs::u8path(m_stage->sdkPath());
         if (what == "folder") fs::create_directory(sdk);
+        if (what == "other_bitness") std::ofstream(sdk, std::ios::binary) << support::OtherBitnessLibrary();
         if (what == "loop") fs::create_symlink(sdk.filename(), sdk);
         if (what == "dangling") fs::create_symlink("no-such-sdk", sdk);
     }
@@ -646,6 +649,13 @@ TEST_P(FailureTest, ExitStatusAndOneSentenceNamingTheCauseAndTheLog) {
 
 const char* const kSdkFile = support::kWindows ? "termb.dll" : "libtermb.so";
 
+// What the tool says of an SDK of the other bitness than itself and recogn.
+std::string OtherBitnessSaying() {
+    const std::string own = std::to_string(sizeof(void*) * 8);
+    return "it is a " + std::string(sizeof(void*) == 8 ? "32" : "64") + "-bit library, and this recogn is " + own +
+           "-bit: it needs a " + own + "-bit reader SDK beside it";
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Causes, FailureTest,
     ::testing::Values(
@@ -670,6 +680,15 @@ INSTANTIATE_TEST_SUITE_P(
                     2,
                     {"is there but could not be loaded",
                      support::kWindows ? "it needs sdk_dependency.dll" : "libsdk_dependency.so"}},
+        FailureCase{"sdk_of_other_bitness",
+                    "",
+                    true,
+                    false,
+                    "",
+                    {"read"},
+                    2,
+                    {"is there but could not be loaded", OtherBitnessSaying()},
+                    "other_bitness"},
         FailureCase{"port_fails",
                     "port-fails.json",
                     false,
@@ -923,7 +942,21 @@ std::vector<DoctorCase> MoreSetUps() {
                           "log",
                           {"instead of the file asked for"}};
     logRefused.logRefused = true;
-    std::vector<DoctorCase> cases = {SdkNotAFile("sdk_is_folder", "folder", "is a folder, not a file"), logRefused};
+    DoctorCase otherBitness{"sdk_of_other_bitness",
+                            "resident-card.json",
+                            true,
+                            false,
+                            "",
+                            2,
+                            {{"sdk_loads", "failed"},
+                             {"entry_points", "not_reached"},
+                             {"sdk_kind", "not_reached"},
+                             {"port", "not_reached"}},
+                            "sdk_loads",
+                            {"the system does not load it: ", OtherBitnessSaying()}};
+    otherBitness.sdkAs = "other_bitness";
+    std::vector<DoctorCase> cases = {SdkNotAFile("sdk_is_folder", "folder", "is a folder, not a file"), logRefused,
+                                     otherBitness};
     if (!support::kWindows) {
         cases.push_back(SdkNotAFile("sdk_is_link_loop", "loop", "is a link that loops"));
         cases.push_back(

@@ -6,7 +6,8 @@
 //         if (card != null) System.out.println(card.getType() + " " + card.getName());
 //     }
 //
-// On Windows the JVM must be 32-bit (x86): recogn.dll is a 32-bit DLL. Put
+// On Windows the JVM must be of recogn.dll's bitness: 32-bit (x86) for the
+// 32-bit DLL, 64-bit for the 64-bit one (the win64 build). Put
 // recogn.dll, el.dll and the reader's termb.dll beside the program or on
 // jna.library.path. On Linux librecogn.so and libel.so must be found there
 // (or on LD_LIBRARY_PATH), with libtermb.so beside librecogn.so.
@@ -603,7 +604,8 @@ public final class IdCardReader implements AutoCloseable {
     private static final class Photos {
         static byte[] take(int handle) {
             if (handle == 0) return null;
-            return Platform.isWindows() ? fromHbitmap(new Pointer(handle & 0xFFFFFFFFL)) : fromElBitmap(handle);
+            // GDI handles fit in the int; a 64-bit JVM takes them back sign-extended.
+            return Platform.isWindows() ? fromHbitmap(new Pointer(handle)) : fromElBitmap(handle);
         }
 
         private static byte[] fromHbitmap(Pointer bitmap) {

@@ -1,5 +1,5 @@
 """recogn for Python: read identity cards through recogn.dll (Windows, with a
-32-bit Python) or librecogn.so (Linux), with ctypes.
+Python of its bitness, 32-bit or 64-bit) or librecogn.so (Linux), with ctypes.
 
     import recogn
 

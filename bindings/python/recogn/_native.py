@@ -42,7 +42,8 @@ def default_folders() -> List[str]:
     if os.path.basename(up("..")) != "python" or os.path.basename(up("..", "..")) != "bindings":
         return folders
     if os.path.isfile(up("..", "..", "..", "recogn", "include", "recogn.h")):
-        folders.append(up("..", "..", "..", "build", "win32" if WINDOWS else "native", "bin"))
+        build = ("win64" if struct.calcsize("P") == 8 else "win32") if WINDOWS else "native"
+        folders.append(up("..", "..", "..", "build", build, "bin"))
     elif WINDOWS:
         folders.append(up("..", "..", "..", "bin"))  # the zip: bindings\ beside bin\
     elif os.path.basename(up("..", "..", "..")) == "recogn":  # PREFIX/share/recogn/bindings/python
@@ -201,7 +202,9 @@ def _bmp_of_hbitmap(handle: int) -> Optional[bytes]:
     user32.GetDC.argtypes = [wintypes.HWND]
     user32.GetDC.restype = wintypes.HDC
     user32.ReleaseDC.argtypes = [wintypes.HWND, wintypes.HDC]
-    bitmap = wintypes.HBITMAP(handle & 0xFFFFFFFF)
+    # The export gives the handle as an int: GDI handles fit in 32 bits, and
+    # a 64-bit process takes them back sign-extended.
+    bitmap = wintypes.HBITMAP(handle)
     try:
         info = _Bitmap()
         if gdi32.GetObjectW(bitmap, ctypes.sizeof(info), ctypes.byref(info)) == 0:

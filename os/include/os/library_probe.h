@@ -25,6 +25,11 @@ std::string FileVersion(const std::string& path);
 // word. Empty when there is none.
 std::string VersionMark(const std::string& path);
 
+// The bitness of a library file's code as its header gives it, 32 or 64
+// (PE's optional header, ELF's class; either on any system); 0 when it is
+// neither. A process loads only libraries of its own bitness.
+int LibraryBits(const std::string& path);
+
 }  // namespace os
 
 #endif

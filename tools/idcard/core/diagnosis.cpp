@@ -151,6 +151,7 @@ std::optional<std::string> SdkFailure(const SdkProbe& sdk) {
     }
     if (!sdk.Loaded()) {
         std::string cause = "the reader SDK " + sdk.File() + " is there but could not be loaded: " + sdk.LoadError();
+        if (std::string bitness = sdk.OtherBitness(); !bitness.empty()) cause += "; " + bitness;
         std::vector<std::string> missing = sdk.MissingDependencies();
         if (!missing.empty()) cause += "; it needs " + Listed(missing) + ", which cannot be found";
         return cause;

@@ -106,6 +106,7 @@ Check SdkLoadCheck(const SdkProbe& sdk) {
     } else if (!sdk.Loaded()) {
         c.verdict = Verdict::Fail;
         c.text = "the system does not load it: " + sdk.LoadError();
+        if (std::string bitness = sdk.OtherBitness(); !bitness.empty()) c.text += "; " + bitness;
         if (!dependencies.empty()) c.text += "; it needs " + Listed(dependencies) + ", which cannot be found";
     } else {
         std::string version = sdk.Version();

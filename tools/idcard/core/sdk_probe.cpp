@@ -64,6 +64,14 @@ SdkProbe::SdkProbe() : m_file(SdkBesideRecogn()) {
     if (!m_present && !m_file.empty()) m_absence = NotAFile(fs::u8path(m_file));
 }
 
+std::string SdkProbe::OtherBitness() const {
+    const int bits = m_present && !Loaded() ? os::LibraryBits(m_file) : 0;
+    const int own = static_cast<int>(sizeof(void*) * 8);
+    if (bits == 0 || bits == own) return "";
+    return "it is a " + std::to_string(bits) + "-bit library, and this recogn is " + std::to_string(own) +
+           "-bit: it needs a " + std::to_string(own) + "-bit reader SDK beside it";
+}
+
 std::vector<std::string> SdkProbe::MissingDependencies() const {
     return m_present && !Loaded() ? os::MissingDependencies(m_file) : std::vector<std::string>();
 }

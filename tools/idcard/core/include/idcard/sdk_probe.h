@@ -43,6 +43,10 @@ public:
     bool Loaded() const { return static_cast<bool>(m_module); }
     // Why it did not load, in the system's words.
     std::string LoadError() const { return m_module.ErrorTextUtf8(); }
+    // When it did not load and is a library of the other bitness than this
+    // process (and so recogn): "it is a 32-bit library, and this recogn is
+    // 64-bit: ..."; else empty.
+    std::string OtherBitness() const;
     // Libraries it imports that cannot be found (Windows; see
     // os/library_probe.h).
     std::vector<std::string> MissingDependencies() const;
