@@ -1,6 +1,8 @@
 // Processes on Windows: CreateProcessW with the application name given (no
 // search of the current folder or PATH), no window, and only the child's
 // two pipe ends and standard error inherited (PROC_THREAD_ATTRIBUTE_HANDLE_LIST).
+// The child runs in a job object of its own that kills it when the job's
+// one handle, ours, closes: also when this process dies.
 // The pipes are named pipes whose ends in this process are overlapped, so
 // every read and write waits with a deadline and is cancelled when it
 // passes; the child's ends are ordinary synchronous handles.
@@ -243,6 +245,7 @@ struct ProcessImpl {
         }
     }
 
+    Handle job;  // closed last: kills a child still running
     Handle process;
     DWORD id = 0;
     Handle input;   // the child's standard input, our writing end
@@ -313,13 +316,26 @@ std::optional<Process> Process::start(const ProcessOptions& options, std::string
     startup.StartupInfo.hStdOutput = childOut.get();
     startup.StartupInfo.hStdError = childErr.get();
     startup.lpAttributeList = list.attributes();
+    // A job that ends the child with us. Where it cannot be had (a system
+    // that refuses nested jobs), the child still ends when its input closes.
+    impl->job = Handle(CreateJobObjectW(nullptr, nullptr));
+    if (impl->job.get()) {
+        JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
+        limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+        if (!SetInformationJobObject(impl->job.get(), JobObjectExtendedLimitInformation, &limits, sizeof limits)) {
+            impl->job.reset();
+        }
+    }
     PROCESS_INFORMATION info{};
-    const DWORD flags = CREATE_NO_WINDOW | CREATE_UNICODE_ENVIRONMENT | EXTENDED_STARTUPINFO_PRESENT;
+    // Suspended until it is in the job, so that nothing it starts escapes it.
+    const DWORD flags = CREATE_NO_WINDOW | CREATE_UNICODE_ENVIRONMENT | EXTENDED_STARTUPINFO_PRESENT | CREATE_SUSPENDED;
     if (!CreateProcessW(program->c_str(), line.data(), nullptr, nullptr, TRUE, flags,
                         environment ? environment->data() : nullptr, nullptr, &startup.StartupInfo, &info)) {
         why = ErrorTextUtf8(GetLastError());
         return std::nullopt;
     }
+    if (impl->job.get() && !AssignProcessToJobObject(impl->job.get(), info.hProcess)) impl->job.reset();
+    ResumeThread(info.hThread);
     CloseHandle(info.hThread);
     impl->process = Handle(info.hProcess);
     impl->id = info.dwProcessId;

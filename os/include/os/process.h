@@ -6,6 +6,11 @@
 // there lands where the host's own would, as if it ran inside the host, and
 // no third pipe can fill up unread and stall the helper.
 //
+// The child gets no console window, and no other child of this process
+// inherits the pipes' handles. It does not outlive this process: on Windows
+// it runs in a job object that kills it when this process ends; on POSIX
+// its standard input closes then, and a helper reading it ends.
+//
 // The helper's side of the same pipes is in namespace os::parent below.
 #ifndef OS_PROCESS_H
 #define OS_PROCESS_H
