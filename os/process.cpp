@@ -53,7 +53,7 @@ std::string tooLong(std::uint64_t length, std::size_t maxBytes) {
 
 }  // namespace
 
-IoResult Process::fill(std::size_t size, std::chrono::steady_clock::time_point deadline) {
+IoResult Process::fill(std::size_t size, detail::DeadlineClock::time_point deadline) {
     while (pending_.size() < size) {
         IoResult more = readMore(deadline);
         if (!more.ok()) return more;

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <cstring>
 #include <cwchar>
 
 #include "os/process.h"
@@ -144,8 +145,11 @@ std::optional<std::vector<wchar_t>> childEnvironment(const std::vector<std::pair
 // inheritable synchronous handle. outbound: we write, the child reads.
 bool makePipe(bool outbound, Handle& ours, Handle& childs, std::string& why) {
     static std::atomic<unsigned long> counter{0};
-    const std::wstring name = L"\\\\.\\pipe\\os-process-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
-                              std::to_wstring(++counter) + L"-" + std::to_wstring(GetTickCount64());
+    // (Not std::to_wstring, which would link the C runtime's wide printf.)
+    char narrow[80];
+    std::snprintf(narrow, sizeof narrow, "\\\\.\\pipe\\os-process-%lu-%lu-%llu", GetCurrentProcessId(), ++counter,
+                  static_cast<unsigned long long>(GetTickCount64()));
+    const std::wstring name(narrow, narrow + std::strlen(narrow));
     constexpr DWORD kBuffer = 64 * 1024;
     ours = Handle(CreateNamedPipeW(
         name.c_str(),
@@ -230,6 +234,10 @@ Transfer overlapped(HANDLE pipe, HANDLE event, bool reading, void* data, DWORD s
 }  // namespace
 
 namespace detail {
+
+DeadlineClock::time_point DeadlineClock::now() noexcept {
+    return time_point(duration(static_cast<rep>(GetTickCount64())));
+}
 
 struct ProcessImpl {
     ProcessImpl() = default;
@@ -363,7 +371,7 @@ IoResult Process::write(const void* data, std::size_t size, std::chrono::millise
     return {};
 }
 
-IoResult Process::readMore(std::chrono::steady_clock::time_point deadline) {
+IoResult Process::readMore(detail::DeadlineClock::time_point deadline) {
     constexpr std::size_t kChunk = 64 * 1024;
     const std::size_t had = pending_.size();
     pending_.resize(had + kChunk);
