@@ -1,14 +1,18 @@
-// The SDK entry points, each with the kind of call that termb.h declares it
-// with (a mismatch does not compile). Each call is logged, then waits its
-// delay with the simulator unlocked, then does its work under the lock. A
-// forced result (simSetResult) replaces the work of the plain entry points;
-// the text entry points still write their text and only return the forced
-// int.
+// The SDK entry points: their work in this copy (termb::local, each with
+// the signature of its kind of call, local_entries.h), and the exports,
+// made from the list with the kind of call that termb.h declares them with
+// (a mismatch does not compile), which hand each call to peer mode or to
+// the work here. Each call is logged, then waits its delay with the
+// simulator unlocked, then does its work under the lock. A forced result
+// (simSetResult) replaces the work of the plain entry points; the text
+// entry points still write their text and only return the forced int.
 #include <chrono>
 #include <thread>
 
 #include "card_data.h"
 #include "host.h"
+#include "local_entries.h"
+#include "peer.h"
 #include "photo.h"
 #include "simulator.h"
 #include "termb.h"
@@ -60,21 +64,21 @@ int Action(Entry e, std::optional<int> arg, Work work) {
 
 // source(sim) gives the text and the natural result.
 template <class Source>
-int TextEntry(Entry e, std::optional<int> arg, char* buf, int size, Source source) {
+int TextEntry(Entry e, std::optional<int> arg, const TextOut& out, Source source) {
     return Guarded([&] {
         Call c(e, arg);
         auto [text, result] = source(c.sim);
         if (c.text) {
-            PutRaw(*c.text, buf, size);
+            PutRaw(*c.text, out);
         } else {
-            PutText(text, buf, size);
+            PutText(text, out);
         }
         return c.forced.value_or(result);
     });
 }
 
-int FieldText(Entry e, TextField f, char* buf, int size) {
-    return TextEntry(e, size, buf, size, [f](Simulator& s) {
+int FieldText(Entry e, TextField f, const TextOut& out) {
+    return TextEntry(e, out.Size(), out, [f](Simulator& s) {
         const Card* card = s.CardRead();
         return std::pair(card ? host::TextFromUtf8(card->Text(f)) : std::string(), card ? 1 : 0);
     });
@@ -87,8 +91,8 @@ int FieldNumber(Entry e, NumberField f) {
     });
 }
 
-int SamText(Entry e, std::optional<int> arg, char* buf, int size) {
-    return TextEntry(e, arg, buf, size, [](Simulator& s) {
+int SamText(Entry e, std::optional<int> arg, const TextOut& out) {
+    return TextEntry(e, arg, out, [](Simulator& s) {
         bool open = s.ReaderAnswers();
         return std::pair(open ? host::TextFromUtf8(s.SamId()) : std::string(), open ? 1 : 0);
     });
@@ -107,17 +111,17 @@ int ReadCard(Entry e, std::optional<int> mode) {
 }
 
 // The text's length, 0 when there is no data, -1 when it does not fit.
-int Base64Out(Entry e, char* buf, int size, std::vector<unsigned char> (*data)(const Card&)) {
-    return Action(e, size, [&](Simulator& s) {
+int Base64Out(Entry e, const TextOut& out, std::vector<unsigned char> (*data)(const Card&)) {
+    return Action(e, out.Size(), [&](Simulator& s) {
         const Card* card = s.CardRead();
         std::vector<unsigned char> bytes = card ? data(*card) : std::vector<unsigned char>();
         if (bytes.empty()) {
-            PutText("", buf, size);
+            PutText("", out);
             return 0;
         }
         std::string text = Base64(bytes);
-        if (PutText(text, buf, size)) return static_cast<int>(text.size());
-        PutText("", buf, size);
+        if (PutText(text, out)) return static_cast<int>(text.size());
+        PutText("", out);
         return -1;
     });
 }
@@ -136,111 +140,109 @@ std::vector<unsigned char> JpegOf(const Card& c) {
 }
 
 }  // namespace
-}  // namespace termb
 
-using termb::Entry;
-using termb::NumberField;
-using termb::Simulator;
-using termb::TextField;
+namespace local {
 
-int TERMB_API InitComm(int port) { return termb::PortCall(Entry::InitComm, port, &Simulator::OpenPort); }
-int TERMB_API InitCommExt(void) { return termb::PortCall(Entry::InitCommExt, {}, &Simulator::OpenPort); }
-int TERMB_API CloseComm(void) { return termb::PortCall(Entry::CloseComm, {}, &Simulator::ClosePort); }
+int InitComm(int port) { return PortCall(Entry::InitComm, port, &Simulator::OpenPort); }
+int InitCommExt() { return PortCall(Entry::InitCommExt, {}, &Simulator::OpenPort); }
+int CloseComm() { return PortCall(Entry::CloseComm, {}, &Simulator::ClosePort); }
 
-int TERMB_API Authenticate(void) {
-    return termb::Action(Entry::Authenticate, {}, [](Simulator& s) { return s.Authenticate(); });
+int Authenticate() {
+    return Action(Entry::Authenticate, {}, [](Simulator& s) { return s.Authenticate(); });
 }
-int TERMB_API Read_Content(int mode) { return termb::ReadCard(Entry::Read_Content, mode); }
-int TERMB_API ReadContent(void) { return termb::ReadCard(Entry::ReadContent, {}); }
+int Read_Content(int mode) { return ReadCard(Entry::Read_Content, mode); }
+int ReadContent() { return ReadCard(Entry::ReadContent, {}); }
 
-int TERMB_API GetSAMID(char* buf) { return termb::SamText(Entry::GetSAMID, {}, buf, 128); }
-int TERMB_API GetSAMIDEx(char* buf, int size) { return termb::SamText(Entry::GetSAMIDEx, size, buf, size); }
+int GetSAMID(TextOut out) { return SamText(Entry::GetSAMID, {}, out); }
+int GetSAMIDEx(TextOut out) { return SamText(Entry::GetSAMIDEx, out.Size(), out); }
 
-int TERMB_API GetBmpPhoto(const char* path) {
-    return termb::Action(Entry::GetBmpPhoto, {},
-                         [path](Simulator& s) { return path && *path && s.WritePhotoTo(path) ? 1 : 0; });
+int GetBmpPhoto(const char* path) {
+    return Action(Entry::GetBmpPhoto, {},
+                  [path](Simulator& s) { return path && *path && s.WritePhotoTo(path) ? 1 : 0; });
 }
-int TERMB_API GetBmpPhotoExt(void) {
-    return termb::Action(Entry::GetBmpPhotoExt, {}, [](Simulator& s) { return s.WritePhoto(); });
+int GetBmpPhotoExt() {
+    return Action(Entry::GetBmpPhotoExt, {}, [](Simulator& s) { return s.WritePhoto(); });
 }
 
-int TERMB_API Reset_SAM(void) { return termb::SamCheck(Entry::Reset_SAM); }
-int TERMB_API GetSAMStatus(void) { return termb::SamCheck(Entry::GetSAMStatus); }
-int TERMB_API GetCardInfo(void) { return termb::Unsupported(Entry::GetCardInfo); }
+int Reset_SAM() { return SamCheck(Entry::Reset_SAM); }
+int GetSAMStatus() { return SamCheck(Entry::GetSAMStatus); }
+int GetCardInfo() { return Unsupported(Entry::GetCardInfo); }
 
-int TERMB_API SetTempDir(const char* dir) {
-    return termb::Action(Entry::SetTempDir, {}, [dir](Simulator& s) { return dir && s.SetTempDir(dir) ? 1 : 0; });
+int SetTempDir(const char* dir) {
+    return Action(Entry::SetTempDir, {}, [dir](Simulator& s) { return dir && s.SetTempDir(dir) ? 1 : 0; });
 }
-int TERMB_API GetTempDir(char* buf, int size) {
-    return termb::TextEntry(Entry::GetTempDir, size, buf, size, [&](Simulator& s) {
+int GetTempDir(TextOut out) {
+    return TextEntry(Entry::GetTempDir, out.Size(), out, [&](Simulator& s) {
         bool ready = s.EnsureTempDir();
-        bool fits = static_cast<int>(s.TempDir().size()) < size;
+        bool fits = static_cast<int>(s.TempDir().size()) < out.Size();
         return std::pair(s.TempDir(), ready && fits ? 1 : 0);
     });
 }
 
-int TERMB_API SetPhotoJPGPathName(const char* path) {
-    return termb::Action(Entry::SetPhotoJPGPathName, {}, [path](Simulator& s) {
+int SetPhotoJPGPathName(const char* path) {
+    return Action(Entry::SetPhotoJPGPathName, {}, [path](Simulator& s) {
         s.SetJpegPath(path ? path : "");
         return 1;
     });
 }
-int TERMB_API GetPhotoJPGPathName(char* buf, int size) {
-    return termb::Action(Entry::GetPhotoJPGPathName, size,
-                         [&](Simulator& s) { return termb::PutText(s.JpegPath(), buf, size) ? 1 : 0; });
+int GetPhotoJPGPathName(TextOut out) {
+    return Action(Entry::GetPhotoJPGPathName, out.Size(),
+                  [&](Simulator& s) { return PutText(s.JpegPath(), out) ? 1 : 0; });
 }
 
-int TERMB_API getName(char* buf, int size) { return termb::FieldText(Entry::getName, TextField::name, buf, size); }
-int TERMB_API getSex(char* buf, int size) { return termb::FieldText(Entry::getSex, TextField::sex, buf, size); }
-int TERMB_API getSexCode(void) { return termb::FieldNumber(Entry::getSexCode, NumberField::sexCode); }
-int TERMB_API getNation(char* buf, int size) {
-    return termb::FieldText(Entry::getNation, TextField::nation, buf, size);
-}
-int TERMB_API getNationCode(void) { return termb::FieldNumber(Entry::getNationCode, NumberField::nationCode); }
-int TERMB_API getBirthdate(char* buf, int size) {
-    return termb::FieldText(Entry::getBirthdate, TextField::birthdate, buf, size);
-}
-int TERMB_API getBirthYear(void) { return termb::FieldNumber(Entry::getBirthYear, NumberField::birthYear); }
-int TERMB_API getBirthMon(void) { return termb::FieldNumber(Entry::getBirthMon, NumberField::birthMon); }
-int TERMB_API getBirthDay(void) { return termb::FieldNumber(Entry::getBirthDay, NumberField::birthDay); }
-int TERMB_API getAddress(char* buf, int size) {
-    return termb::FieldText(Entry::getAddress, TextField::address, buf, size);
-}
-int TERMB_API getIDNum(char* buf, int size) { return termb::FieldText(Entry::getIDNum, TextField::idNum, buf, size); }
-int TERMB_API getIssue(char* buf, int size) { return termb::FieldText(Entry::getIssue, TextField::issue, buf, size); }
-int TERMB_API getEffectedDate(char* buf, int size) {
-    return termb::FieldText(Entry::getEffectedDate, TextField::effectedDate, buf, size);
-}
-int TERMB_API getExpiredDate(char* buf, int size) {
-    return termb::FieldText(Entry::getExpiredDate, TextField::expiredDate, buf, size);
-}
-int TERMB_API getEnName(char* buf, int size) {
-    return termb::FieldText(Entry::getEnName, TextField::enName, buf, size);
-}
-int TERMB_API getCnName(char* buf, int size) {
-    return termb::FieldText(Entry::getCnName, TextField::cnName, buf, size);
-}
-int TERMB_API getPassNum(char* buf, int size) {
-    return termb::FieldText(Entry::getPassNum, TextField::passNum, buf, size);
-}
-int TERMB_API getVisaTimes(void) { return termb::FieldNumber(Entry::getVisaTimes, NumberField::visaTimes); }
+int getName(TextOut out) { return FieldText(Entry::getName, TextField::name, out); }
+int getSex(TextOut out) { return FieldText(Entry::getSex, TextField::sex, out); }
+int getSexCode() { return FieldNumber(Entry::getSexCode, NumberField::sexCode); }
+int getNation(TextOut out) { return FieldText(Entry::getNation, TextField::nation, out); }
+int getNationCode() { return FieldNumber(Entry::getNationCode, NumberField::nationCode); }
+int getBirthdate(TextOut out) { return FieldText(Entry::getBirthdate, TextField::birthdate, out); }
+int getBirthYear() { return FieldNumber(Entry::getBirthYear, NumberField::birthYear); }
+int getBirthMon() { return FieldNumber(Entry::getBirthMon, NumberField::birthMon); }
+int getBirthDay() { return FieldNumber(Entry::getBirthDay, NumberField::birthDay); }
+int getAddress(TextOut out) { return FieldText(Entry::getAddress, TextField::address, out); }
+int getIDNum(TextOut out) { return FieldText(Entry::getIDNum, TextField::idNum, out); }
+int getIssue(TextOut out) { return FieldText(Entry::getIssue, TextField::issue, out); }
+int getEffectedDate(TextOut out) { return FieldText(Entry::getEffectedDate, TextField::effectedDate, out); }
+int getExpiredDate(TextOut out) { return FieldText(Entry::getExpiredDate, TextField::expiredDate, out); }
+int getEnName(TextOut out) { return FieldText(Entry::getEnName, TextField::enName, out); }
+int getCnName(TextOut out) { return FieldText(Entry::getCnName, TextField::cnName, out); }
+int getPassNum(TextOut out) { return FieldText(Entry::getPassNum, TextField::passNum, out); }
+int getVisaTimes() { return FieldNumber(Entry::getVisaTimes, NumberField::visaTimes); }
 
-int TERMB_API getBMPPhotoBase64(char* buf, int size) {
-    return termb::Base64Out(Entry::getBMPPhotoBase64, buf, size, termb::BmpOf);
-}
-int TERMB_API getJPGPhotoBase64(char* buf, int size) {
-    return termb::Base64Out(Entry::getJPGPhotoBase64, buf, size, termb::JpegOf);
-}
-int TERMB_API getFPDataBase64(char* buf, int size) {
-    return termb::Base64Out(Entry::getFPDataBase64, buf, size, termb::FingerprintData);
-}
+int getBMPPhotoBase64(TextOut out) { return Base64Out(Entry::getBMPPhotoBase64, out, BmpOf); }
+int getJPGPhotoBase64(TextOut out) { return Base64Out(Entry::getJPGPhotoBase64, out, JpegOf); }
+int getFPDataBase64(TextOut out) { return Base64Out(Entry::getFPDataBase64, out, FingerprintData); }
 
-int TERMB_API DecodeIDBaseMsg(void) { return termb::Unsupported(Entry::DecodeIDBaseMsg); }
-int TERMB_API DecodeGCBaseMsg(void) { return termb::Unsupported(Entry::DecodeGCBaseMsg); }
+int DecodeIDBaseMsg() { return Unsupported(Entry::DecodeIDBaseMsg); }
+int DecodeGCBaseMsg() { return Unsupported(Entry::DecodeGCBaseMsg); }
 
-int TERMB_API getCardType(void) {
-    return termb::Action(Entry::getCardType, {}, [](Simulator& s) {
-        const termb::Card* card = s.CardRead();
+int getCardType() {
+    return Action(Entry::getCardType, {}, [](Simulator& s) {
+        const Card* card = s.CardRead();
         return card ? card->type : -1;
     });
 }
+
+}  // namespace local
+}  // namespace termb
+
+// The exports, one per entry of the list: the parameters and the arguments
+// handed on, by kind of call.
+// clang-format off
+#define TERMB_PARAMS_Int void
+#define TERMB_PARAMS_IntArg int value
+#define TERMB_PARAMS_Text char* buf, int size
+#define TERMB_PARAMS_Buf char* buf
+#define TERMB_PARAMS_Path const char* path
+#define TERMB_ARGS_Int
+#define TERMB_ARGS_IntArg , value
+#define TERMB_ARGS_Text , termb::TextOut(buf, size)
+#define TERMB_ARGS_Buf , termb::TextOut(buf, termb::local::kSamIdBytes)
+#define TERMB_ARGS_Path , path
+// clang-format on
+#define TERMB_DEFINE_EXPORT(name, member, kind)                                              \
+    int TERMB_API name(TERMB_PARAMS_##kind) {                                                \
+        return termb::peer::Call(termb::Entry::name, &termb::local::name TERMB_ARGS_##kind); \
+    }
+TERMB_ENTRY_POINTS(TERMB_DEFINE_EXPORT)
+#undef TERMB_DEFINE_EXPORT

@@ -1,8 +1,11 @@
-// The control API (termb_sim.h): each call takes the simulator's lock.
+// The control API (termb_sim.h): each call takes the simulator's lock. In
+// peer mode it acts on the copy it is called in, and in the reader
+// instance's process starts serving the other copies (peer.h).
 #include <exception>
 #include <mutex>
 #include <type_traits>
 
+#include "peer.h"
 #include "simulator.h"
 #include "termb_sim.h"
 #include "text_out.h"
@@ -12,6 +15,7 @@ namespace {
 template <class Body>
 auto Locked(Body body) noexcept -> decltype(body(termb::Simulator::Instance())) {
     try {
+        termb::peer::Notice();
         termb::Simulator& sim = termb::Simulator::Instance();
         std::lock_guard<std::mutex> lock(sim.mutex);
         return body(sim);

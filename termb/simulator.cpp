@@ -84,6 +84,14 @@ void Simulator::Refuse(const std::string& reason) {
     host::ReportProblem(reason + "; the simulated reader's port will not open");
 }
 
+void Simulator::LoseReader(const std::string& why) {
+    m_scenario = Scenario{};
+    m_scenario.portFails = true;
+    m_source = "none";
+    m_lastError = why;
+    Reset();
+}
+
 void Simulator::Reset() {
     RemoveOutputs();
     m_results.fill(std::nullopt);

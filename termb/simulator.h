@@ -37,6 +37,10 @@ public:
     // Control.
     void Reset();
     bool LoadScenario(std::string_view json);
+    // A forwarding copy whose reader instance cannot be reached (peer.h):
+    // from now on a reader without cards whose port does not open, with
+    // why as the last error.
+    void LoseReader(const std::string& why);
     bool PlaceCard(int index);
     bool SetClock(int ms);
     void SetUnplugged(bool unplugged);

@@ -5,7 +5,11 @@
  * card lies on the reader over time, result overrides, per-call delays and
  * the temporary directory. It is read when the SDK is loaded, from the file
  * named by TERMB_SIM_SCENARIO, else termb-sim.json beside the SDK library,
- * else a built-in default with one type-1 card lying on the reader. */
+ * else a built-in default with one type-1 card lying on the reader.
+ *
+ * In peer mode (TERMB_SIM_PEER, termb/README.md) these act on the copy they
+ * are called in: in the process the variable names, on the reader that the
+ * other processes' copies forward their SDK calls to. */
 #ifndef TERMB_SIM_H
 #define TERMB_SIM_H
 
