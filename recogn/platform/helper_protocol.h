@@ -35,7 +35,7 @@ enum class Call : std::uint8_t {
 
 // The longest request, answer and fingerprint data either side accepts.
 constexpr std::size_t kMaxRequestBytes = 16;
-constexpr std::size_t kMaxFingerprintBytes = 16 * 1024 * 1024;
+constexpr std::size_t kMaxFingerprintBytes = 64 * 1024 * 1024;
 constexpr std::size_t kMaxAnswerBytes = kMaxFingerprintBytes + 64;
 // The longest text of the record on the wire (a text round-tripped through
 // a Windows code page may be three times the getter's 128 bytes), and of

@@ -50,11 +50,9 @@ std::unique_ptr<SdkHelper> SdkHelper::Start(const std::string& folder) {
     auto helper = std::make_unique<SdkHelper>(std::move(*process));
     recogn_helper::Answer answer;
     if (!helper->Ask(recogn_helper::Call::Init, answer, recogn_log::kHelperInitFault)) return nullptr;
-    if (answer.result != 0) {
-        // The helper's own line says why (the port, the SDK file, ...).
-        ReaderLog(EL_ERROR, recogn_log::kHelperInitFailed);
-        return nullptr;
-    }
+    // A failed Init has written its own line (the SDK file, an entry point,
+    // the port), as in this process.
+    if (answer.result != 0) return nullptr;
     return helper;
 }
 
@@ -62,14 +60,11 @@ SdkHelper::~SdkHelper() = default;
 
 bool SdkHelper::Ask(recogn_helper::Call call, recogn_helper::Answer& answer, const recogn_log::LogText& faultLine) {
     if (!m_process) return false;
-    const auto deadline = std::chrono::steady_clock::now() + kAnswerTimeout;
+    // A request is a few bytes, which the pipe takes at once: the wait is
+    // the answer's.
     os::IoResult result = m_process->writeFrame(recogn_helper::EncodeRequest(call), kAnswerTimeout);
     std::string payload;
-    if (result.ok()) {
-        const auto left =
-            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-        result = m_process->readFrame(payload, recogn_helper::kMaxAnswerBytes, left);
-    }
+    if (result.ok()) result = m_process->readFrame(payload, recogn_helper::kMaxAnswerBytes, kAnswerTimeout);
     if (result.ok() && recogn_helper::DecodeAnswer(payload, call, answer)) return true;
     Fault(faultLine, Describe(result));
     return false;

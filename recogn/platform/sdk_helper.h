@@ -28,7 +28,8 @@ public:
     // Starts the helper in folder (this library's own, with its trailing
     // separator, in the ANSI code page) and has it initialise the reader.
     // Null, with one log line saying which, when the helper is missing,
-    // does not start, fails or refuses to initialise.
+    // does not start or fails; a helper whose Init fails has written the
+    // engine's own line of why.
     static std::unique_ptr<SdkHelper> Start(const std::string& folder);
 
     // Ends the helper (its input closed), waiting a bounded time and

@@ -89,6 +89,7 @@ protected:
 };
 
 TEST_F(StagedTest, DeinitUnloadsTheSdk) {
+    if (HelperMode()) GTEST_SKIP() << "in helper mode the SDK is never loaded in this process";
     Stage stage;
     support::LogCapture log;
     Host host(stage);
@@ -166,7 +167,10 @@ TEST_F(StagedTest, SdkComesFromTheLibrarysOwnFolder) {
     {
         Host host(other);
         EXPECT_EQ(host.api.InitIdCard(), 0);
-        EXPECT_TRUE(support::IsLoaded(other.sdkPath()));
+        // (In helper mode the helper beside the library loads it.)
+        if (!HelperMode()) {
+            EXPECT_TRUE(support::IsLoaded(other.sdkPath()));
+        }
         EXPECT_EQ(host.api.DeinitIdCard(), 0);
     }
     std::filesystem::current_path(before);

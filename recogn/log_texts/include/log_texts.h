@@ -66,7 +66,6 @@ inline constexpr LogText kUnknownSdkProcess{"Init", " unknown sdk_process settin
 inline constexpr LogText kSdkOtherBitness{"Init", " sdk is of another bitness, using the sdk helper: "};
 inline constexpr LogText kHelperMissing{"Init", " sdk helper not found "};  // then the helper's path
 inline constexpr LogText kHelperNotStarted{"Init", " sdk helper did not start: "};
-inline constexpr LogText kHelperInitFailed{"Init", " sdk helper could not init the reader"};
 inline constexpr LogText kHelperInitFault{"Init", " sdk helper failed: "};
 inline constexpr LogText kHelperDeinitFault{"Deinit", " sdk helper failed: "};
 inline constexpr LogText kHelperReadFault{"IdCardRead", " sdk helper failed: "};
