@@ -205,6 +205,29 @@ TEST_F(HelperModeTest, InitFailsWithOneLineSayingWhich) {
     }
 }
 
+// An SDK file the system refuses as one for another machine or bitness
+// (Linux: an ELF file of the other class; Windows: error 193, which any file
+// that is no DLL of this bitness gives) is left to the helper, even in the
+// default mode. Here the helper cannot load it either, and says so.
+TEST_F(HelperModeTest, AnSdkOfAnotherBitnessGoesToTheHelper) {
+    mode.Clear();
+    support::StageOptions options;
+    options.withSdk = false;
+    Load(options);
+    std::string other = "not a library of this bitness";
+    if (!support::kWindows) {
+        other.assign(64, '\0');
+        other.replace(0, 6, "\x7F" "ELF\x01\x01");  // ELFCLASS32, little-endian
+    }
+    support::WriteFile(stage->sdkPath(), other);
+    log.Clear();
+    EXPECT_EQ(api->InitIdCard(), -1);
+    const std::string path = support::ToAnsi(stage->sdkPath());
+    EXPECT_EQ(log.Entries(), (Lines{RecognLine("WARN", rl::kSdkOtherBitness, path),
+                                    RecognLine("FATAL", rl::kLoadLibraryFailed, path)}));
+    EXPECT_TRUE(os::ChildProcesses(support::Stage::HelperFileName()).empty());
+}
+
 // A helper that fails at a read: -1 with one line, the helper gone, every
 // later call refused at once until Deinit, and the next Init a new helper.
 TEST_F(HelperModeTest, AFaultyHelperIsEndedAndRefusedUntilDeinit) {
