@@ -30,7 +30,8 @@ public:
 class Listener {
 public:
     virtual ~Listener() = default;
-    // The next peer; null once Stop was called (or on a lasting error).
+    // The next peer; null once Stop was called (or, on Windows, when no
+    // instance of the pipe can be made).
     virtual std::unique_ptr<Connection> Accept() = 0;
     // Makes an Accept blocked in another thread return null.
     virtual void Stop() = 0;

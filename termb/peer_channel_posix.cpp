@@ -3,7 +3,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
+#include <thread>
 
 #include "peer_channel.h"
 
@@ -74,10 +76,22 @@ public:
     std::unique_ptr<Connection> Accept() override {
         for (;;) {
             int fd = accept4(m_socket.Fd(), nullptr, nullptr, SOCK_CLOEXEC);
-            if (fd >= 0) return std::make_unique<SocketConnection>(fd);
-            // A peer that left before it was taken is no reason to stop.
-            if (errno == EINTR || errno == ECONNABORTED) continue;
-            return nullptr;  // shut down by Stop (EINVAL), or a lasting error
+            if (fd >= 0) {
+                auto connection = std::make_unique<SocketConnection>(fd);
+                // An abstract name is open to every user: only this user's
+                // processes may drive a reader that writes files as it.
+                ucred peer{};
+                socklen_t size = sizeof peer;
+                if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0 && peer.uid == getuid()) {
+                    return connection;
+                }
+                continue;
+            }
+            // Shut down by Stop. Anything else (a peer that left before it
+            // was taken, no descriptor free for the moment) passes: queued
+            // peers must not wait for ever.
+            if (errno == EINVAL) return nullptr;
+            if (errno != EINTR && errno != ECONNABORTED) std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
     }
     // On Linux, shutting a listening socket down wakes a blocked accept.
