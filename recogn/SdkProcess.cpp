@@ -11,9 +11,11 @@
 #include <string_view>
 
 #include "IdCardReader.h"
+#include "globals.h"
 #include "el/el_api.h"
 #include "os/environment.h"
 #include "os/file.h"
+#include "os/module_folder.h"
 #include "reader_log.h"
 #include "sdk_helper.h"
 
@@ -72,7 +74,13 @@ bool IdCardReader::HelperAsked(const std::string& folder) {
 }
 
 int IdCardReader::InitHelper(const std::string& folder) {
-    m_pHelper = SdkHelper::Start(folder);
+    // The helper is started by full path only: a library loaded by a
+    // relative name has its folder named in full by the system.
+    std::string dir = folder;
+    if (std::optional<std::string> full = os::FullFolderOf(g_hModule)) {
+        if (!full->empty()) dir = *full;
+    }
+    m_pHelper = SdkHelper::Start(dir);
     return m_pHelper ? 0 : -1;
 }
 

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <filesystem>
 #include <future>
 #include <memory>
 #include <string>
@@ -359,6 +360,22 @@ TEST_F(HelperModeTest, AFolderWithSpacesAndChineseInItsName) {
     EXPECT_NE(api->Field(RECOGN_A_NAME), "<-1>");
     const std::vector<std::string> card = WholeCard();
     EXPECT_NE(card[18], "no photo");
+}
+
+// A host that loads the library by a relative name still has the helper
+// started by full path, from the library's folder.
+TEST_F(HelperModeTest, ALibraryLoadedByARelativeName) {
+    stage = std::make_unique<support::Stage>();
+    const std::filesystem::path before = std::filesystem::current_path();
+    std::filesystem::current_path(std::filesystem::u8path(stage->dir()));
+    recognLib = support::Library(std::string(".") + support::Stage::Sep() + support::LibraryFileName("recogn"));
+    std::filesystem::current_path(before);
+    ASSERT_TRUE(recognLib.ok()) << recognLib.Error();
+    api = std::make_unique<support::RecognApi>(recognLib);
+    ASSERT_TRUE(api->complete());
+    log.Clear();
+    EXPECT_EQ(api->InitIdCard(), 0) << ::testing::PrintToString(log.Entries());
+    EXPECT_EQ(api->ReadIdCard(), 0);
 }
 
 // The helper's own ends: its input closed (the library gone), a malformed
