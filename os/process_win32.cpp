@@ -141,8 +141,9 @@ std::optional<std::vector<wchar_t>> childEnvironment(const std::vector<std::pair
     return block;
 }
 
-// A pipe whose end here is overlapped and whose end for the child is an
-// inheritable synchronous handle. outbound: we write, the child reads.
+// A pipe whose end here is overlapped and whose end for the child is a
+// synchronous handle, made inheritable only just before the child starts.
+// outbound: we write, the child reads.
 bool makePipe(bool outbound, Handle& ours, Handle& childs, std::string& why) {
     static std::atomic<unsigned long> counter{0};
     // (Not std::to_wstring, which would link the C runtime's wide printf.)
@@ -159,8 +160,7 @@ bool makePipe(bool outbound, Handle& ours, Handle& childs, std::string& why) {
         why = ErrorTextUtf8(GetLastError());
         return false;
     }
-    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
-    childs = Handle(CreateFileW(name.c_str(), outbound ? GENERIC_READ : GENERIC_WRITE, 0, &inherit, OPEN_EXISTING,
+    childs = Handle(CreateFileW(name.c_str(), outbound ? GENERIC_READ : GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
                                 FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!childs.get()) {
         why = ErrorTextUtf8(GetLastError());
@@ -303,14 +303,19 @@ std::optional<Process> Process::start(const ProcessOptions& options, std::string
         return std::nullopt;
     }
     std::vector<HANDLE> inherited{childIn.get(), childOut.get()};
-    // Standard error goes where ours does, through an inheritable copy.
+    // Standard error goes where ours does, through a copy for the child.
     const HANDLE ourErr = GetStdHandle(STD_ERROR_HANDLE);
     HANDLE errCopy = nullptr;
     if (ourErr && ourErr != INVALID_HANDLE_VALUE &&
-        DuplicateHandle(GetCurrentProcess(), ourErr, GetCurrentProcess(), &errCopy, 0, TRUE, DUPLICATE_SAME_ACCESS)) {
+        DuplicateHandle(GetCurrentProcess(), ourErr, GetCurrentProcess(), &errCopy, 0, FALSE, DUPLICATE_SAME_ACCESS)) {
         childErr = Handle(errCopy);
         inherited.push_back(childErr.get());
     }
+    // The child's ends are inheritable only from here to the end of this
+    // call, which closes them: another thread of this process starting a
+    // program that inherits all it can (without a handle list of its own)
+    // would otherwise take them too, and keep the pipes open.
+    for (HANDLE handle : inherited) SetHandleInformation(handle, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT);
     HandleList list(inherited);
     if (!list.ready()) {
         why = ErrorTextUtf8(GetLastError());
