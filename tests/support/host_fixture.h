@@ -40,7 +40,12 @@ protected:
         log = std::make_unique<support::LogCapture>();
         // Loaded before recogn: recogn then gets the same SDK instance, and
         // the simulator's settings made here hold for InitIdCard.
-        sdk = support::Library(stage.sdkPath());
+        // In helper mode under Windows the simulator copy that serves the
+        // helper's stays loaded for the rest of the process (its threads
+        // cannot be stopped as it unloads), so every test there drives that
+        // one copy: bin's, not the stage's, which only the helper loads.
+        sdk = support::Library(HelperMode() && support::kWindows ? support::BinFile(support::LibraryFileName("termb"))
+                                                                 : stage.sdkPath());
         ASSERT_TRUE(sdk.ok()) << sdk.Error();
         sim = std::make_unique<support::SimApi>(sdk);
         ASSERT_TRUE(sim->complete());
