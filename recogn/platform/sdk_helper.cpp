@@ -12,6 +12,8 @@ namespace {
 // How long the helper gets to end by itself once its input is closed.
 constexpr std::chrono::milliseconds kExitGrace{2000};
 
+static_assert(SdkHelper::kAnswerTimeout == std::chrono::seconds(10), "the timeout's line says 10 s");
+
 std::string Describe(const os::IoResult& result) {
     switch (result.status) {
         case os::IoStatus::Done: return "malformed answer";
