@@ -23,6 +23,7 @@ endfunction()
 
 recogn_version_resource(recogn "Reads identity cards through the reader SDK beside it")
 recogn_version_resource(el "Log and image library of recogn")
+recogn_version_resource(recogn_helper "Runs the reader SDK for recogn in a process of its own")
 recogn_version_resource(termb "SIMULATED reader SDK for trying recogn without hardware; not a reader's SDK")
 if(TARGET idcard)
   recogn_version_resource(idcard "Reads identity cards through recogn from the command line")

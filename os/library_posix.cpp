@@ -22,6 +22,11 @@ void Library::Unload() {
 
 std::string Library::ErrorText() const { return m_reason; }
 
+LoadFailure Library::Failure() const {
+    if (m_handle || m_reason.empty()) return LoadFailure::None;
+    return m_reason.find("wrong ELF class") != std::string::npos ? LoadFailure::WrongFormat : LoadFailure::Other;
+}
+
 std::string LibraryFileName(const std::string& base) { return "lib" + base + ".so"; }
 
 bool IsLoaded(const char* path) {

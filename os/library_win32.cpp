@@ -22,6 +22,11 @@ void Library::Unload() {
 
 std::string Library::ErrorText() const { return m_error ? os::ErrorText(m_error) : std::string(); }
 
+LoadFailure Library::Failure() const {
+    if (m_handle || m_error == 0) return LoadFailure::None;
+    return m_error == ERROR_BAD_EXE_FORMAT ? LoadFailure::WrongFormat : LoadFailure::Other;
+}
+
 std::string LibraryFileName(const std::string& base) { return base + ".dll"; }
 
 bool IsLoaded(const char* path) { return GetModuleHandleA(path) != nullptr; }

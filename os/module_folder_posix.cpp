@@ -1,6 +1,10 @@
 #include <dlfcn.h>
 #include <unistd.h>
 
+#include <cstdint>
+#include <cstdio>
+#include <fstream>
+
 #include "os/module_folder.h"
 
 namespace os {
@@ -16,6 +20,23 @@ std::optional<std::string> FolderOf(const void* address) {
     Dl_info info{};
     if (!dladdr(address, &info) || !info.dli_fname) return std::nullopt;
     return FolderOfPath(info.dli_fname);
+}
+
+std::optional<std::string> FullFolderOf(const void* address) {
+    std::optional<std::string> folder = FolderOf(address);
+    if (folder && !folder->empty() && folder->front() == '/') return folder;
+    // "start-end perms offset dev inode   path" lines: the one whose range
+    // holds the address names the file.
+    const auto at = reinterpret_cast<std::uintptr_t>(address);
+    std::ifstream maps("/proc/self/maps");
+    for (std::string line; std::getline(maps, line);) {
+        unsigned long long start = 0, end = 0;
+        if (std::sscanf(line.c_str(), "%llx-%llx", &start, &end) != 2 || at < start || at >= end) continue;
+        const auto slash = line.find('/');
+        if (slash == std::string::npos) return std::nullopt;
+        return FolderOfPath(line.substr(slash));
+    }
+    return std::nullopt;
 }
 
 std::optional<std::string> ProgramFolder() {

@@ -43,6 +43,9 @@ std::optional<std::string> FolderOf(const void* address) {
     return FolderOfModule(module);
 }
 
+// The system's module names are full paths.
+std::optional<std::string> FullFolderOf(const void* address) { return FolderOf(address); }
+
 std::optional<std::string> ProgramFolder() { return FolderOfModule(nullptr); }
 
 }  // namespace os

@@ -3,6 +3,7 @@
 #include "os/process.h"
 
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <limits>
 
@@ -41,13 +42,18 @@ std::uint32_t frameLength(const unsigned char* header) noexcept {
 
 namespace {
 
+// (Not std::to_string: its digit table is a unique symbol, with which a
+// shared library linking this could no longer be unloaded.)
 std::string tooLong(std::uint64_t length, std::size_t maxBytes) {
-    return "a frame of " + std::to_string(length) + " bytes is over the limit of " + std::to_string(maxBytes);
+    char text[96];
+    std::snprintf(text, sizeof text, "a frame of %llu bytes is over the limit of %llu",
+                  static_cast<unsigned long long>(length), static_cast<unsigned long long>(maxBytes));
+    return text;
 }
 
 }  // namespace
 
-IoResult Process::fill(std::size_t size, std::chrono::steady_clock::time_point deadline) {
+IoResult Process::fill(std::size_t size, detail::DeadlineClock::time_point deadline) {
     while (pending_.size() < size) {
         IoResult more = readMore(deadline);
         if (!more.ok()) return more;

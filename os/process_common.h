@@ -7,9 +7,11 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "os/process.h"
+
 namespace os::detail {
 
-using Clock = std::chrono::steady_clock;
+using Clock = DeadlineClock;
 
 // Now plus timeout, held below the clock's end for an "endless" timeout.
 Clock::time_point deadlineAfter(std::chrono::milliseconds timeout) noexcept;

@@ -165,6 +165,10 @@ bool hasNul(const std::string& text) { return text.find('\0') != std::string::np
 
 namespace detail {
 
+DeadlineClock::time_point DeadlineClock::now() noexcept {
+    return time_point(std::chrono::duration_cast<duration>(std::chrono::steady_clock::now().time_since_epoch()));
+}
+
 struct ProcessImpl {
     ProcessImpl() = default;
     ProcessImpl(const ProcessImpl&) = delete;
@@ -327,7 +331,7 @@ IoResult Process::write(const void* data, std::size_t size, std::chrono::millise
     return {};
 }
 
-IoResult Process::readMore(std::chrono::steady_clock::time_point deadline) {
+IoResult Process::readMore(detail::DeadlineClock::time_point deadline) {
     const int fd = impl_->output.get();
     constexpr std::size_t kChunk = 64 * 1024;
     for (;;) {

@@ -2,6 +2,8 @@
 #include <tlhelp32.h>
 #include <winternl.h>
 
+#include <cwchar>
+#include <string>
 #include <vector>
 
 #include "os/process_usage.h"
@@ -104,6 +106,30 @@ Usage SampleUsage() {
 std::string Describe(const Usage& u) {
     return "private " + std::to_string(u.memoryKb) + " kB, threads " + std::to_string(u.threads) + ", handles " +
            std::to_string(u.handles) + ", gdi objects " + std::to_string(u.gdiObjects);
+}
+
+std::vector<unsigned long> ChildProcesses(const std::string& fileName) {
+    std::vector<unsigned long> ids;
+    HANDLE snap = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    if (snap == INVALID_HANDLE_VALUE) return ids;
+    const std::wstring wanted(fileName.begin(), fileName.end());  // an ASCII name
+    PROCESSENTRY32W entry{};
+    entry.dwSize = sizeof entry;
+    for (BOOL more = Process32FirstW(snap, &entry); more; more = Process32NextW(snap, &entry)) {
+        if (entry.th32ParentProcessID == GetCurrentProcessId() && _wcsicmp(entry.szExeFile, wanted.c_str()) == 0) {
+            ids.push_back(entry.th32ProcessID);
+        }
+    }
+    CloseHandle(snap);
+    return ids;
+}
+
+bool KillProcess(unsigned long id) {
+    HANDLE process = OpenProcess(PROCESS_TERMINATE, FALSE, id);
+    if (!process) return false;
+    const bool killed = TerminateProcess(process, 1) != 0;
+    CloseHandle(process);
+    return killed;
 }
 
 }  // namespace os

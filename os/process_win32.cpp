@@ -1,6 +1,8 @@
 // Processes on Windows: CreateProcessW with the application name given (no
 // search of the current folder or PATH), no window, and only the child's
 // two pipe ends and standard error inherited (PROC_THREAD_ATTRIBUTE_HANDLE_LIST).
+// The child runs in a job object of its own that kills it when the job's
+// one handle, ours, closes: also when this process dies.
 // The pipes are named pipes whose ends in this process are overlapped, so
 // every read and write waits with a deadline and is cancelled when it
 // passes; the child's ends are ordinary synchronous handles.
@@ -12,6 +14,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <cstring>
 #include <cwchar>
 
 #include "os/process.h"
@@ -138,12 +141,16 @@ std::optional<std::vector<wchar_t>> childEnvironment(const std::vector<std::pair
     return block;
 }
 
-// A pipe whose end here is overlapped and whose end for the child is an
-// inheritable synchronous handle. outbound: we write, the child reads.
+// A pipe whose end here is overlapped and whose end for the child is a
+// synchronous handle, made inheritable only just before the child starts.
+// outbound: we write, the child reads.
 bool makePipe(bool outbound, Handle& ours, Handle& childs, std::string& why) {
     static std::atomic<unsigned long> counter{0};
-    const std::wstring name = L"\\\\.\\pipe\\os-process-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
-                              std::to_wstring(++counter) + L"-" + std::to_wstring(GetTickCount64());
+    // (Not std::to_wstring, which would link the C runtime's wide printf.)
+    char narrow[80];
+    std::snprintf(narrow, sizeof narrow, "\\\\.\\pipe\\os-process-%lu-%lu-%llu", GetCurrentProcessId(), ++counter,
+                  static_cast<unsigned long long>(GetTickCount64()));
+    const std::wstring name(narrow, narrow + std::strlen(narrow));
     constexpr DWORD kBuffer = 64 * 1024;
     ours = Handle(CreateNamedPipeW(
         name.c_str(),
@@ -153,8 +160,7 @@ bool makePipe(bool outbound, Handle& ours, Handle& childs, std::string& why) {
         why = ErrorTextUtf8(GetLastError());
         return false;
     }
-    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
-    childs = Handle(CreateFileW(name.c_str(), outbound ? GENERIC_READ : GENERIC_WRITE, 0, &inherit, OPEN_EXISTING,
+    childs = Handle(CreateFileW(name.c_str(), outbound ? GENERIC_READ : GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
                                 FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!childs.get()) {
         why = ErrorTextUtf8(GetLastError());
@@ -229,6 +235,10 @@ Transfer overlapped(HANDLE pipe, HANDLE event, bool reading, void* data, DWORD s
 
 namespace detail {
 
+DeadlineClock::time_point DeadlineClock::now() noexcept {
+    return time_point(duration(static_cast<rep>(GetTickCount64())));
+}
+
 struct ProcessImpl {
     ProcessImpl() = default;
     ProcessImpl(const ProcessImpl&) = delete;
@@ -243,6 +253,7 @@ struct ProcessImpl {
         }
     }
 
+    Handle job;  // closed last: kills a child still running
     Handle process;
     DWORD id = 0;
     Handle input;   // the child's standard input, our writing end
@@ -292,14 +303,19 @@ std::optional<Process> Process::start(const ProcessOptions& options, std::string
         return std::nullopt;
     }
     std::vector<HANDLE> inherited{childIn.get(), childOut.get()};
-    // Standard error goes where ours does, through an inheritable copy.
+    // Standard error goes where ours does, through a copy for the child.
     const HANDLE ourErr = GetStdHandle(STD_ERROR_HANDLE);
     HANDLE errCopy = nullptr;
     if (ourErr && ourErr != INVALID_HANDLE_VALUE &&
-        DuplicateHandle(GetCurrentProcess(), ourErr, GetCurrentProcess(), &errCopy, 0, TRUE, DUPLICATE_SAME_ACCESS)) {
+        DuplicateHandle(GetCurrentProcess(), ourErr, GetCurrentProcess(), &errCopy, 0, FALSE, DUPLICATE_SAME_ACCESS)) {
         childErr = Handle(errCopy);
         inherited.push_back(childErr.get());
     }
+    // The child's ends are inheritable only from here to the end of this
+    // call, which closes them: another thread of this process starting a
+    // program that inherits all it can (without a handle list of its own)
+    // would otherwise take them too, and keep the pipes open.
+    for (HANDLE handle : inherited) SetHandleInformation(handle, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT);
     HandleList list(inherited);
     if (!list.ready()) {
         why = ErrorTextUtf8(GetLastError());
@@ -313,13 +329,26 @@ std::optional<Process> Process::start(const ProcessOptions& options, std::string
     startup.StartupInfo.hStdOutput = childOut.get();
     startup.StartupInfo.hStdError = childErr.get();
     startup.lpAttributeList = list.attributes();
+    // A job that ends the child with us. Where it cannot be had (a system
+    // that refuses nested jobs), the child still ends when its input closes.
+    impl->job = Handle(CreateJobObjectW(nullptr, nullptr));
+    if (impl->job.get()) {
+        JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
+        limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+        if (!SetInformationJobObject(impl->job.get(), JobObjectExtendedLimitInformation, &limits, sizeof limits)) {
+            impl->job.reset();
+        }
+    }
     PROCESS_INFORMATION info{};
-    const DWORD flags = CREATE_NO_WINDOW | CREATE_UNICODE_ENVIRONMENT | EXTENDED_STARTUPINFO_PRESENT;
+    // Suspended until it is in the job, so that nothing it starts escapes it.
+    const DWORD flags = CREATE_NO_WINDOW | CREATE_UNICODE_ENVIRONMENT | EXTENDED_STARTUPINFO_PRESENT | CREATE_SUSPENDED;
     if (!CreateProcessW(program->c_str(), line.data(), nullptr, nullptr, TRUE, flags,
                         environment ? environment->data() : nullptr, nullptr, &startup.StartupInfo, &info)) {
         why = ErrorTextUtf8(GetLastError());
         return std::nullopt;
     }
+    if (impl->job.get() && !AssignProcessToJobObject(impl->job.get(), info.hProcess)) impl->job.reset();
+    ResumeThread(info.hThread);
     CloseHandle(info.hThread);
     impl->process = Handle(info.hProcess);
     impl->id = info.dwProcessId;
@@ -347,7 +376,7 @@ IoResult Process::write(const void* data, std::size_t size, std::chrono::millise
     return {};
 }
 
-IoResult Process::readMore(std::chrono::steady_clock::time_point deadline) {
+IoResult Process::readMore(detail::DeadlineClock::time_point deadline) {
     constexpr std::size_t kChunk = 64 * 1024;
     const std::size_t had = pending_.size();
     pending_.resize(had + kChunk);

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <string>
 
 #include "IdCardReader.h"
 #include "el/el_api.h"
@@ -40,27 +41,34 @@ bool IdCardReader::WrittenByThisRead(os::FileTime lastWrite) const {
     return !m_readStart || lastWrite >= *m_readStart - os::kFileTicksPerSecond;
 }
 
+bool IdCardReader::PhotoFileOfCard(char* path) {
+    const bool named = SdkFilePath("zp.bmp", path);
+    if (named && m_bPhotoFailed) {
+        ReaderLog(EL_ERROR, recogn_log::kPhotoNotRead, path);
+        return false;
+    }
+    os::FileTime written = 0;
+    if (!named || !os::PathExists(path, &written)) {
+        ReaderLog(EL_ERROR, recogn_log::kPhotoMissing, path);
+        return false;
+    }
+    if (!WrittenByThisRead(written)) {
+        ReaderLog(EL_ERROR, recogn_log::kPhotoOlderThanRead, path);
+        return false;
+    }
+    return true;
+}
+
 int IdCardReader::IdCardGetPhoto() {
     char path[os::kMaxPath] = {0};
     void* image = nullptr;
     {
         // The SDK is not safe for concurrent use, and a read by the detection
         // thread rewrites the file: hold the lock from GetTempDir to the load.
+        // Through the helper, its checks name the file, and the lock keeps
+        // every read (each goes through this process) away until it is loaded.
         std::lock_guard<os::RecursiveLock> guard(m_cs);
-        const bool named = SdkFilePath("zp.bmp", path);
-        if (named && m_bPhotoFailed) {
-            ReaderLog(EL_ERROR, recogn_log::kPhotoNotRead, path);
-            return 0;
-        }
-        os::FileTime written = 0;
-        if (!named || !os::PathExists(path, &written)) {
-            ReaderLog(EL_ERROR, recogn_log::kPhotoMissing, path);
-            return 0;
-        }
-        if (!WrittenByThisRead(written)) {
-            ReaderLog(EL_ERROR, recogn_log::kPhotoOlderThanRead, path);
-            return 0;
-        }
+        if (m_pHelper ? !HelperPhotoFile(path) : !PhotoFileOfCard(path)) return 0;
         image = elLoadImage(path, 0);
     }
     if (!image) {
@@ -73,6 +81,16 @@ int IdCardReader::IdCardGetPhoto() {
 }
 
 int IdCardReader::GetFPData(void* buf, int* len) {
+    if (m_pHelper) return HelperFPData(buf, len);
+    return FPData(buf, len, nullptr, buf != nullptr, 0x7FFFFFFF);
+}
+
+int IdCardReader::FPDataForHelper(bool copy, std::string& bytes, std::size_t maxBytes) {
+    int len = -1;
+    return FPData(nullptr, &len, &bytes, copy, maxBytes);
+}
+
+int IdCardReader::FPData(void* buf, int* len, std::string* bytes, bool copy, std::size_t maxBytes) {
     *len = -1;
     char path[os::kMaxPath] = {0};
     std::lock_guard<os::RecursiveLock> guard(m_cs);
@@ -97,7 +115,11 @@ int IdCardReader::GetFPData(void* buf, int* len) {
         ReaderLog(EL_ERROR, recogn_log::kFingerprintOpenFailed, path);
         return -1;
     }
-    if (!buf) {
+    if (static_cast<unsigned long long>(size) > maxBytes) {
+        ReaderLog(EL_ERROR, recogn_log::kFingerprintTooLarge, path);
+        return -1;
+    }
+    if (!copy) {
         m_nFPSizeReported = static_cast<int>(size);
         *len = static_cast<int>(size);
         return *len;
@@ -108,7 +130,12 @@ int IdCardReader::GetFPData(void* buf, int* len) {
         ReaderLog(EL_ERROR, recogn_log::kFingerprintGrown, path);
         return -1;
     }
+    if (bytes) {
+        bytes->resize(static_cast<std::size_t>(size));
+        buf = bytes->data();
+    }
     // A file that has shrunk gives fewer bytes: the count is what was copied.
     *len = static_cast<int>(std::fread(buf, 1, static_cast<std::size_t>(size), file.get()));
+    if (bytes) bytes->resize(static_cast<std::size_t>(*len));
     return *len;
 }

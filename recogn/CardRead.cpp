@@ -4,77 +4,21 @@
 #include <mutex>
 #include <utility>
 
+#include "CardFields.h"
 #include "IdCardReader.h"
 #include "el/el_api.h"
 #include "reader_log.h"
 
 namespace {
 
-constexpr int kTextBufferSize = static_cast<int>(CardText::kGetterBytes);
-
-// Which card types carry a field.
-enum class CardTypes { All, Type1, Types1And3, Type2, Type3 };
-
-constexpr bool Carries(CardTypes types, int cardType) {
-    switch (types) {
-        case CardTypes::All: return true;
-        case CardTypes::Type1: return cardType == 1;
-        case CardTypes::Types1And3: return cardType == 1 || cardType == 3;
-        case CardTypes::Type2: return cardType == 2;
-        case CardTypes::Type3: return cardType == 3;
-    }
-    return false;
-}
-
-// One field of the record and the getter that fills it. Exactly one of the
-// three getter columns is set: a text getter (buffer and size), the SAM id
-// getter (buffer alone) or a number getter.
-struct FieldGetter {
-    TermbTextFn IdCardReader::*text;
-    TermbBufFn IdCardReader::*bufferOnly;
-    TermbIntFn IdCardReader::*number;
-    CardText IdCardInfo::*textField;
-    int IdCardInfo::*numberField;
-    CardTypes types;
-};
-
-constexpr FieldGetter Text(TermbTextFn IdCardReader::*getter, CardText IdCardInfo::*field,
-                           CardTypes types = CardTypes::All) {
-    return {getter, nullptr, nullptr, field, nullptr, types};
-}
-constexpr FieldGetter Number(TermbIntFn IdCardReader::*getter, int IdCardInfo::*field,
-                             CardTypes types = CardTypes::All) {
-    return {nullptr, nullptr, getter, nullptr, field, types};
-}
-
-// In the order the SDK is asked, after the card type.
-constexpr FieldGetter kFieldGetters[] = {
-    {nullptr, &IdCardReader::m_pFunGetSAMID, nullptr, &IdCardInfo::strSAMID, nullptr, CardTypes::All},
-    Text(&IdCardReader::m_pFunGetName, &IdCardInfo::strName),
-    Text(&IdCardReader::m_pFunGetSex, &IdCardInfo::strSex),
-    Number(&IdCardReader::m_pFunGetSexCode, &IdCardInfo::nSexCode),
-    Text(&IdCardReader::m_pFunGetNation, &IdCardInfo::strNation),
-    Number(&IdCardReader::m_pFunGetNationCode, &IdCardInfo::nNationCode, CardTypes::Type1),
-    Text(&IdCardReader::m_pFunGetBirthdate, &IdCardInfo::strBirthdate),
-    Number(&IdCardReader::m_pFunGetBirthYear, &IdCardInfo::nBirthYear),
-    Number(&IdCardReader::m_pFunGetBirthMon, &IdCardInfo::nBirthMon),
-    Number(&IdCardReader::m_pFunGetBirthDay, &IdCardInfo::nBirthDay),
-    Text(&IdCardReader::m_pFunGetAddress, &IdCardInfo::strAddress, CardTypes::Types1And3),
-    Text(&IdCardReader::m_pFunGetIDNum, &IdCardInfo::strIDNum),
-    Text(&IdCardReader::m_pFunGetIssue, &IdCardInfo::strIssue),
-    Text(&IdCardReader::m_pFunGetEffectedDate, &IdCardInfo::strEffectedDate),
-    Text(&IdCardReader::m_pFunGetExpiredDate, &IdCardInfo::strExpiredDate),
-    Text(&IdCardReader::m_pFunGetEnName, &IdCardInfo::strEnName, CardTypes::Type2),
-    Text(&IdCardReader::m_pFunGetCnName, &IdCardInfo::strCnName, CardTypes::Type2),
-    Text(&IdCardReader::m_pFunGetPassNum, &IdCardInfo::strPassNum, CardTypes::Type3),
-    Number(&IdCardReader::m_pFunGetVisaTimes, &IdCardInfo::nVisaTimes, CardTypes::Type3),
-};
+using namespace card_fields;
 
 // Fills field i of the table if the card's type carries it. The getter
 // writes a text straight into the record's zeroed buffer.
 template <std::size_t i>
 void Fill(IdCardReader& r) {
     constexpr FieldGetter field = kFieldGetters[i];
+    constexpr int kTextBufferSize = static_cast<int>(CardText::kGetterBytes);
     IdCardInfo& card = r.m_idCard;
     if (!Carries(field.types, card.nCardType)) return;
     if constexpr (field.number != nullptr) {
@@ -101,6 +45,7 @@ void FillAll(IdCardReader& r, std::index_sequence<i...>) {
 }  // namespace
 
 int IdCardReader::IdCardRead() {
+    if (m_pHelper) return HelperRead();
     if (m_pFunAuthenticate() != 1 && !m_idCard.strIDNum.empty()) {
         ReaderLog(EL_ERROR, recogn_log::kAuthenticateFailed);
         return -1;
@@ -111,6 +56,7 @@ int IdCardReader::IdCardRead() {
     m_readStart = os::FileClockNow();
     m_bPhotoFailed = false;
     m_nFPSizeReported.reset();
+    ++m_nReadsStarted;
 
     int content = m_pFunRead_Content(2);
     if (content != 1 && content != 2 && content != 3) {

@@ -21,7 +21,7 @@ void IdCardReader::MarkDetectionThread() const { t_detectionReader = this; }
 bool IdCardReader::OnDetectionThread() const { return t_detectionReader == this; }
 
 int IdCardReader::StartIdCard(IdCardDetectCallback callback, int userData) {
-    if (!m_hDll) {
+    if (!Inited()) {
         ReaderLog(EL_ERROR, recogn_log::kStartNotInited);
         return -1;
     }
@@ -67,7 +67,7 @@ unsigned IdCardReader::ThreadFuncIdCard(void* param) {
 }
 
 int IdCardReader::StopIdCard() {
-    if (!m_hDll) return -1;
+    if (!Inited()) return -1;
     if (OnDetectionThread()) {
         // Waiting here would wait for this very thread.
         ReaderLog(EL_ERROR, recogn_log::kStopInCallback);

@@ -103,7 +103,7 @@ bool ValueText(const FieldRow& row, const IdCardInfo& card, char (&digits)[kDigi
 }  // namespace
 
 int IdCardReader::IdCardGetData(char* out, int index) {
-    if (!m_hDll) {
+    if (!Inited()) {
         ReaderLog(EL_ERROR, recogn_log::kGetDataNotInited);
         return -1;
     }

@@ -15,6 +15,8 @@
 class CardText {
 public:
     static constexpr std::size_t kGetterBytes = 128;
+    // The longest text the record holds.
+    static constexpr std::size_t kCapacity = kGetterBytes * os::kAnsiRoundTripGrowth;
 
     // The getter's buffer, its 128 bytes zeroed.
     char* Buffer() {
@@ -34,8 +36,16 @@ public:
     bool empty() const { return m_bytes[0] == '\0'; }
     void clear() { m_bytes[0] = '\0'; }
 
+    // Makes the text these bytes (a text that came from the SDK helper);
+    // false, changing nothing, for bytes that do not fit or hold a NUL.
+    bool Assign(std::string_view bytes) {
+        if (bytes.size() > kCapacity || bytes.find('\0') != std::string_view::npos) return false;
+        if (!bytes.empty()) std::memcpy(m_bytes, bytes.data(), bytes.size());
+        m_bytes[bytes.size()] = '\0';
+        return true;
+    }
+
 private:
-    static constexpr std::size_t kCapacity = kGetterBytes * os::kAnsiRoundTripGrowth;
     // Always ends in a NUL: nothing writes the last byte.
     char m_bytes[kCapacity + 1] = {};
 };

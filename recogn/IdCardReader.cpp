@@ -11,13 +11,14 @@
 #include "os/module_folder.h"
 #include "el/el_api.h"
 #include "reader_log.h"
+#include "sdk_helper.h"
 
 IdCardReader::IdCardReader() : m_bStop(false), m_pfnCallback(nullptr), m_nUserData(0) {}
 
 IdCardReader::~IdCardReader() = default;
 
-int IdCardReader::Init() {
-    if (m_hDll) {
+int IdCardReader::Init(bool allowHelper) {
+    if (Inited()) {
         ReaderLog(EL_WARN, recogn_log::kAlreadyInited);
         return -1;
     }
@@ -25,15 +26,25 @@ int IdCardReader::Init() {
     // The SDK lies in the folder of this library's own file (a file name
     // without a folder part gives the bare root, as it always has).
     std::optional<std::string> folder = os::FolderOf(g_hModule);
-    std::string sdkPath;
-    if (folder) sdkPath = (folder->empty() ? std::string(1, os::kSeparator) : *folder) + os::LibraryFileName("termb");
+    std::string dir, sdkPath;
+    if (folder) {
+        dir = folder->empty() ? std::string(1, os::kSeparator) : *folder;
+        sdkPath = dir + os::LibraryFileName("termb");
+    }
     if (!folder || sdkPath.size() >= os::kMaxPath) {
         ReaderLog(EL_ERROR, recogn_log::kSdkPathTooLong);
         return -1;
     }
+    if (allowHelper && HelperAsked(dir)) return InitHelper(dir);
 
     m_hDll = os::Library::Load(sdkPath.c_str());
     if (!m_hDll) {
+        // An SDK of the other bitness (a 32-bit one beside a 64-bit
+        // library) is reached through the helper built for it.
+        if (allowHelper && m_hDll.Failure() == os::LoadFailure::WrongFormat) {
+            ReaderLog(EL_WARN, recogn_log::kSdkOtherBitness, sdkPath.c_str());
+            return InitHelper(dir);
+        }
         ReaderLog(EL_FATAL, recogn_log::kLoadLibraryFailed, sdkPath.c_str());
         return -1;
     }
@@ -60,6 +71,14 @@ int IdCardReader::Deinit() {
         return -1;
     }
     StopIdCard();
+    if (m_pHelper) {
+        // The helper closes the port and unloads the SDK, and ends; a
+        // helper that failed earlier is gone already.
+        m_pHelper->Deinit();
+        std::lock_guard<os::RecursiveLock> guard(m_cs);
+        m_pHelper.reset();
+        return 0;
+    }
     if (m_pFunCloseComm) m_pFunCloseComm();
     if (!m_hDll) return -1;
     UnloadSdk();

@@ -4,8 +4,10 @@
 #define RECOGN_IDCARDREADER_H
 
 #include <atomic>
+#include <memory>
 #include <mutex>
 #include <optional>
+#include <string>
 
 #include "IdCardInfo.h"
 #include "os/file_clock.h"
@@ -14,6 +16,8 @@
 #include "recogn.h"
 #include "termb_api.h"
 
+class SdkHelper;
+
 class IdCardReader {
 public:
     IdCardReader();
@@ -21,8 +25,10 @@ public:
     IdCardReader(const IdCardReader&) = delete;
     IdCardReader& operator=(const IdCardReader&) = delete;
 
-    // Lifecycle and binding.
-    int Init();
+    // Lifecycle and binding. Init loads the SDK in this process or starts
+    // the SDK helper (SdkProcess.cpp decides); the helper program itself
+    // initialises with allowHelper false.
+    int Init(bool allowHelper = true);
     int Deinit();
 
     // Card read and field query.
@@ -37,6 +43,14 @@ public:
     // Photo and fingerprint files.
     int IdCardGetPhoto();
     int GetFPData(void* buf, int* len);
+    // The checks of the photo call up to the load: path names the photo
+    // file of the card in the record; false (logged) when there is none.
+    // Call with m_cs held.
+    bool PhotoFileOfCard(char* path);
+    // GetFPData as the helper program answers it: the size query (copy
+    // false) or the copy into bytes, by the same rules; -1 (logged) also
+    // for data over maxBytes.
+    int FPDataForHelper(bool copy, std::string& bytes, std::size_t maxBytes);
 
     os::Library m_hDll;
     os::RecursiveLock m_cs;
@@ -60,9 +74,29 @@ public:
     std::optional<os::FileTime> m_readStart;
     bool m_bPhotoFailed = false;
     std::optional<int> m_nFPSizeReported;
+    // Counts the reads that passed the authentication gate (the helper
+    // tells the library whether a read did).
+    unsigned m_nReadsStarted = 0;
+
+    // Set while the SDK is reached through the helper (m_hDll then empty).
+    std::unique_ptr<SdkHelper> m_pHelper;
 
 private:
     static unsigned ThreadFuncIdCard(void* param);
+    // Initialised either way.
+    bool Inited() const { return m_hDll || m_pHelper; }
+    // Whether the setting asks for the helper (SdkProcess.cpp); folder is
+    // this library's.
+    static bool HelperAsked(const std::string& folder);
+    int InitHelper(const std::string& folder);
+    // The calls as the helper answers them (SdkProcess.cpp).
+    int HelperRead();
+    int HelperFPData(void* buf, int* len);
+    bool HelperPhotoFile(char* path);
+    // The fingerprint file's checks, then its size (copy false) or its
+    // copy into buf, or into bytes when that is set; data over maxBytes is
+    // refused.
+    int FPData(void* buf, int* len, std::string* bytes, bool copy, std::size_t maxBytes);
     // Called first thing on the detection thread; from then on
     // OnDetectionThread is true there, even before Start has returned.
     void MarkDetectionThread() const;

@@ -273,6 +273,11 @@ TEST_F(CardFilesTest, FingerprintThatChangesBetweenQueryAndCopy) {
 class OldFilesTest : public FaultTest {
 protected:
     void SetUp() override {
+        // (Every test of a process drives one simulator copy there; see
+        // host_fixture.h.)
+        if (HelperMode() && support::kWindows) {
+            GTEST_SKIP() << "in helper mode under Windows the scenario loaded here would stay for the next tests";
+        }
         FaultTest::SetUp();
         if (HasFatalFailure()) return;
         // Card 0 has both files, card 1 neither, card 2 a larger fingerprint.
@@ -286,7 +291,7 @@ protected:
         InitQuietly();
     }
     void TearDown() override {
-        ClearSdkFiles();
+        if (sim) ClearSdkFiles();
         FaultTest::TearDown();
     }
     void Read(int card, int expected = 0) {

@@ -43,7 +43,11 @@ class ReaderOutageTest : public FaultTest, public ::testing::WithParamInterface<
 protected:
     // The polls' lines as el writes them for a reader that stays away: the
     // first in full, the others folded into a count.
-    ReaderOutageTest() { fold.Clear(); }
+    // Folding off in helper mode, as for detection's tests: there the poll
+    // lines are the helper's el's, each written in full.
+    ReaderOutageTest() {
+        if (!HelperMode()) fold.Clear();
+    }
     void TearDown() override {
         FaultTest::TearDown();
         CallbackRecorder::Instance().Reset();
@@ -79,21 +83,29 @@ TEST_P(ReaderOutageTest, NoCallbackWhileAwayAndDetectionResumes) {
     ASSERT_FALSE(first.empty());
     EXPECT_EQ(first.back(), o.pollLog);
     log->Clear();
-    // Two more polls have written their line, the same again: el counts
-    // them, and tells the count when asked.
     ASSERT_TRUE(waitUntil([&] { return Polls() >= 4; }));
-    EXPECT_EQ(log->Entries(), Lines{}) << "a repeated poll line written in full";
-    TellFoldedRepeats();
-    EXPECT_EQ(recorder.Events().size(), 1u) << "a callback while the reader was away";
-    const Lines polls = log->Entries();
-    ASSERT_EQ(polls.size(), 1u);
-    const std::size_t blank = o.pollLog.find(' ');
-    const std::regex summary(o.pollLog.substr(0, blank) +
-                             R"( \(el\) repeated \d+ times between [0-9:.]+ and [0-9:.]+: )");
-    std::smatch m;
-    EXPECT_TRUE(std::regex_search(polls[0], m, summary) && m.position(0) == 0 &&
-                polls[0].substr(static_cast<std::size_t>(m.length(0))) == o.pollLog.substr(blank + 1))
-        << polls[0];
+    if (HelperMode()) {
+        // Each poll's line in full (see the fixture).
+        EXPECT_EQ(recorder.Events().size(), 1u) << "a callback while the reader was away";
+        const Lines polls = log->Entries();
+        EXPECT_GE(polls.size(), 2u);
+        for (const std::string& line : polls) EXPECT_EQ(line, o.pollLog);
+    } else {
+        // Two more polls have written their line, the same again: el counts
+        // them, and tells the count when asked.
+        EXPECT_EQ(log->Entries(), Lines{}) << "a repeated poll line written in full";
+        TellFoldedRepeats();
+        EXPECT_EQ(recorder.Events().size(), 1u) << "a callback while the reader was away";
+        const Lines polls = log->Entries();
+        ASSERT_EQ(polls.size(), 1u);
+        const std::size_t blank = o.pollLog.find(' ');
+        const std::regex summary(o.pollLog.substr(0, blank) +
+                                 R"( \(el\) repeated \d+ times between [0-9:.]+ and [0-9:.]+: )");
+        std::smatch m;
+        EXPECT_TRUE(std::regex_search(polls[0], m, summary) && m.position(0) == 0 &&
+                    polls[0].substr(static_cast<std::size_t>(m.length(0))) == o.pollLog.substr(blank + 1))
+            << polls[0];
+    }
     EXPECT_EQ(api->Field(8), o.recordKept ? id : "<-1>");
 
     sim->ClearOverride(nullptr);

@@ -17,7 +17,13 @@ using Event = CallbackRecorder::Event;
 class DetectionTest : public HostTest {
 protected:
     // Detection's lines as el writes them, a poll's repeated line folded.
-    DetectionTest() { fold.Clear(); }
+    // In helper mode the helper's el writes the poll lines and this
+    // process's el the detection's, each folding its own repeats: a line
+    // of this process repeated across the helper's would be counted, not
+    // written, so folding stays off there.
+    DetectionTest() {
+        if (!HelperMode()) fold.Clear();
+    }
     void SetUp() override {
         HostTest::SetUp();
         if (HasFatalFailure()) return;
@@ -80,6 +86,7 @@ TEST_F(DetectionTest, OneCallbackPerPlacement) {
 // An idle reader, empty or with the card it read lying on it: every poll
 // writes the same line, which el writes once and then counts.
 TEST_F(DetectionTest, IdlePollsWriteOneLineAndACount) {
+    if (HelperMode()) GTEST_SKIP() << "the poll lines are folded by the helper's el, which this process cannot ask";
     for (const bool cardLying : {false, true}) {
         SCOPED_TRACE(cardLying ? "card lying on the reader" : "empty reader");
         if (cardLying) {

@@ -1,4 +1,5 @@
 // Initialisation, de-initialisation and SDK binding, as a host sees them.
+#include <algorithm>
 #include <climits>
 #include <cstring>
 #include <filesystem>
@@ -89,6 +90,7 @@ protected:
 };
 
 TEST_F(StagedTest, DeinitUnloadsTheSdk) {
+    if (HelperMode()) GTEST_SKIP() << "in helper mode the SDK is never loaded in this process";
     Stage stage;
     support::LogCapture log;
     Host host(stage);
@@ -166,7 +168,10 @@ TEST_F(StagedTest, SdkComesFromTheLibrarysOwnFolder) {
     {
         Host host(other);
         EXPECT_EQ(host.api.InitIdCard(), 0);
-        EXPECT_TRUE(support::IsLoaded(other.sdkPath()));
+        // (In helper mode the helper beside the library loads it.)
+        if (!HelperMode()) {
+            EXPECT_TRUE(support::IsLoaded(other.sdkPath()));
+        }
         EXPECT_EQ(host.api.DeinitIdCard(), 0);
     }
     std::filesystem::current_path(before);
@@ -213,7 +218,11 @@ TEST_F(StagedTest, InstallPathsUpToTheSystemsLimit) {
     // One byte shorter, and it loads. On Linux so do folders of 260 bytes and
     // more, up to one whose simulated SDK can still look beside itself for
     // its scenario file (the longer name), as it does before opening the port.
-    std::vector<std::size_t> lengths{support::kWindows ? kPathLimit - 2 - sdkNameLength
+    // In helper mode the helper's path beside the library must fit too, and
+    // its name is the longer.
+    const std::size_t besideLength =
+        HelperMode() ? std::max(sdkNameLength, support::Stage::HelperFileName().size()) : sdkNameLength;
+    std::vector<std::size_t> lengths{support::kWindows ? kPathLimit - 2 - besideLength
                                                        : kPathLimit - 2 - std::strlen("termb-sim.json")};
     if (!support::kWindows) lengths.push_back(260);
     for (std::size_t length : lengths) {

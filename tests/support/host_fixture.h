@@ -14,21 +14,38 @@
 
 #include "host_lib.h"
 #include "log_capture.h"
+#include "os/environment.h"
 #include "platform_util.h"
 #include "recogn_log_lines.h"
+#include "sim_peer.h"
 #include "stage.h"
 
 #ifdef _WIN32
 #include <windows.h>
 #endif
 
+// This run has the SDK in recogn's helper program (RECOGN_SDK_PROCESS).
+inline bool HelperMode() {
+    const std::optional<std::string> mode = os::ReadEnv("RECOGN_SDK_PROCESS");
+    return mode && *mode == "helper";
+}
+
 class HostTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        // With the SDK in recogn's helper, the helper's simulator forwards
+        // to this process's, which the test drives; set before its first
+        // call, and inherited by the helper.
+        if (HelperMode()) peer = std::make_unique<support::SimPeerReader>();
         log = std::make_unique<support::LogCapture>();
         // Loaded before recogn: recogn then gets the same SDK instance, and
         // the simulator's settings made here hold for InitIdCard.
-        sdk = support::Library(stage.sdkPath());
+        // In helper mode under Windows the simulator copy that serves the
+        // helper's stays loaded for the rest of the process (its threads
+        // cannot be stopped as it unloads), so every test there drives that
+        // one copy: bin's, not the stage's, which only the helper loads.
+        sdk = support::Library(HelperMode() && support::kWindows ? support::BinFile(support::LibraryFileName("termb"))
+                                                                 : stage.sdkPath());
         ASSERT_TRUE(sdk.ok()) << sdk.Error();
         sim = std::make_unique<support::SimApi>(sdk);
         ASSERT_TRUE(sim->complete());
@@ -49,6 +66,7 @@ protected:
         sim.reset();
         sdk.Unload();
         m_el.Unload();
+        peer.reset();
     }
 
     // Initialises and forgets the log lines and SDK calls of doing so.
@@ -126,6 +144,7 @@ protected:
     // staged el writes its first line; a fixture about the folded stream
     // of detection's polls clears it.
     support::ScopedEnv fold{"EL_LOG_FOLD", "0"};
+    std::unique_ptr<support::SimPeerReader> peer;
     support::Stage stage;
     std::unique_ptr<support::LogCapture> log;
     support::Library sdk;

@@ -67,8 +67,14 @@ Stage::Stage(const StageOptions& options) {
         fs::path sdkFrom = options.sdkVariant.empty() ? bin : bin / "variants" / options.sdkVariant;
         CopyInto(sdkFrom / LibraryFileName("termb"), dir / LibraryFileName("termb"));
     }
+    if (options.withHelper) {
+        const std::string from = options.helperFrom.empty() ? HelperFileName() : options.helperFrom;
+        CopyInto(bin / fs::u8path(from), dir / fs::u8path(HelperFileName()));
+    }
     if (!options.scenario.empty()) WriteFile(File("termb-sim.json"), options.scenario);
 }
+
+std::string Stage::HelperFileName() { return kWindows ? "recogn_helper.exe" : "recogn_helper"; }
 
 Stage::~Stage() {
     std::error_code ec;

@@ -13,6 +13,10 @@ struct StageOptions {
     // "no_getCardType" (bin/variants/<name>/).
     std::string sdkVariant;
     bool withSdk = true;
+    // The SDK helper program beside recogn (bin/recogn_helper), unless
+    // false; helperFrom names another program of bin/ to copy in its place.
+    bool withHelper = true;
+    std::string helperFrom;
     // File name of the recogn copy (UTF-8), default the system's name.
     std::string recognName;
     // Written as termb-sim.json beside the SDK when not empty.
@@ -35,6 +39,9 @@ public:
     const std::string& dir() const { return m_dir; }
     std::string recognPath() const { return m_dir + Sep() + m_recognName; }
     std::string sdkPath() const;
+    std::string helperPath() const { return File(HelperFileName()); }
+    // recogn_helper.exe, recogn_helper.
+    static std::string HelperFileName();
     std::string File(const std::string& name) const { return m_dir + Sep() + name; }
     static std::string Sep();
 

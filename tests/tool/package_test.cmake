@@ -57,8 +57,9 @@ if(WINDOWS)
   set(SDK termb.dll)
   set(EXE .exe)
   set(NAME_LINE_HEX 4e616d653a20c0eecbc4)  # "Name: 李四" in GBK
-  set(SHIPPED bin/recogn.dll bin/el.dll bin/idcard.exe)
-  set(SIMULATED simulator/termb.dll simulator/recogn.dll simulator/el.dll simulator/idcard.exe)
+  set(SHIPPED bin/recogn.dll bin/el.dll bin/idcard.exe bin/recogn_helper.exe)
+  set(SIMULATED simulator/termb.dll simulator/recogn.dll simulator/el.dll simulator/idcard.exe
+    simulator/recogn_helper.exe)
   expect_files(include/recogn.h ${SHIPPED} lib/recogn.dll.a lib/recogn.lib lib/recogn.def
     lib/pkgconfig/recogn.pc lib/cmake/recogn/recognConfig.cmake ${SIMULATED} USAGE.txt)
   list(TRANSFORM BINDING_FILES PREPEND bindings/)
@@ -86,8 +87,9 @@ else()
   set(SDK libtermb.so)
   set(EXE "")
   set(NAME_LINE_HEX 4e616d653a20e69d8ee59b9b)  # "Name: 李四" in UTF-8
-  set(SHIPPED lib/librecogn.so lib/libel.so bin/idcard)
-  set(SIMULATED ${SIMDIR}/libtermb.so ${SIMDIR}/librecogn.so ${SIMDIR}/libel.so ${SIMDIR}/idcard)
+  set(SHIPPED lib/librecogn.so lib/libel.so lib/recogn_helper bin/idcard)
+  set(SIMULATED ${SIMDIR}/libtermb.so ${SIMDIR}/librecogn.so ${SIMDIR}/libel.so ${SIMDIR}/idcard
+    ${SIMDIR}/recogn_helper)
   expect_files(include/recogn.h ${SHIPPED} lib/pkgconfig/recogn.pc lib/cmake/recogn/recognConfig.cmake
     ${SIMULATED})
   list(TRANSFORM BINDING_FILES PREPEND share/recogn/bindings/)

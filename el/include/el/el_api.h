@@ -5,8 +5,12 @@
 
 #ifdef _WIN32
 #define EL_CALL __cdecl
-#ifdef EL_BUILDING
+#if defined(EL_BUILDING)
 #define EL_EXPORT __declspec(dllexport)
+#elif defined(EL_STATIC_OR_DLL)
+/* Code linked with el.dll in one program and with el's static library in
+ * another (recogn's engine), and el's static library itself. */
+#define EL_EXPORT
 #else
 #define EL_EXPORT __declspec(dllimport)
 #endif

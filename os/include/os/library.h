@@ -8,6 +8,13 @@
 
 namespace os {
 
+// Why a load failed, as far as a caller acts on it.
+enum class LoadFailure {
+    None,         // loaded (or never tried)
+    WrongFormat,  // a library for another machine or bitness
+    Other,
+};
+
 class Library {
 public:
     Library() = default;
@@ -55,6 +62,9 @@ public:
     // The same in UTF-8, on Windows with the error's number
     // ("... (error 126)").
     std::string ErrorTextUtf8() const;
+    // The same as a code: WrongFormat for Windows' ERROR_BAD_EXE_FORMAT
+    // (193) and dlopen's "wrong ELF class".
+    LoadFailure Failure() const;
 
 private:
     void* m_handle = nullptr;

@@ -15,6 +15,11 @@ namespace os {
 // folder part; nothing when the system cannot say.
 std::optional<std::string> FolderOf(const void* address);
 
+// The same, always as a full path: where the loader knows the library by
+// the relative name it was loaded with ("./librecogn.so"), the kernel's map
+// of this process names its file in full. Nothing when neither can.
+std::optional<std::string> FullFolderOf(const void* address);
+
 // The same for the running program's own file.
 std::optional<std::string> ProgramFolder();
 

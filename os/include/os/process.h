@@ -6,6 +6,11 @@
 // there lands where the host's own would, as if it ran inside the host, and
 // no third pipe can fill up unread and stall the helper.
 //
+// The child gets no console window, and no other child of this process
+// inherits the pipes' handles. It does not outlive this process: on Windows
+// it runs in a job object that kills it when this process ends; on POSIX
+// its standard input closes then, and a helper reading it ends.
+//
 // The helper's side of the same pipes is in namespace os::parent below.
 #ifndef OS_PROCESS_H
 #define OS_PROCESS_H
@@ -57,6 +62,19 @@ constexpr std::size_t kFrameHeaderBytes = 4;
 
 namespace detail {
 struct ProcessImpl;  // the system's handles, one kind per system
+
+// The clock of the deadlines: steady, in milliseconds. On Windows
+// GetTickCount64: std::chrono::steady_clock goes through the threads
+// library's clock unit there, which would add its imports (setting the
+// system time among them) to every library that starts a helper.
+struct DeadlineClock {
+    using duration = std::chrono::milliseconds;
+    using rep = duration::rep;
+    using period = duration::period;
+    using time_point = std::chrono::time_point<DeadlineClock>;
+    static constexpr bool is_steady = true;
+    static time_point now() noexcept;
+};
 }  // namespace detail
 
 // A started child. One thread may write (and close the input) while
@@ -111,9 +129,9 @@ private:
     explicit Process(std::unique_ptr<detail::ProcessImpl> impl) noexcept;
     // Reads whatever the pipe has (at least one byte) into pending_, waiting
     // until the deadline at most.
-    IoResult readMore(std::chrono::steady_clock::time_point deadline);
+    IoResult readMore(detail::DeadlineClock::time_point deadline);
     // Makes pending_ hold at least size bytes.
-    IoResult fill(std::size_t size, std::chrono::steady_clock::time_point deadline);
+    IoResult fill(std::size_t size, detail::DeadlineClock::time_point deadline);
 
     std::unique_ptr<detail::ProcessImpl> impl_;
     std::string pending_;  // read from the child, not yet handed out

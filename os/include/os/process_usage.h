@@ -4,6 +4,7 @@
 #define OS_PROCESS_USAGE_H
 
 #include <string>
+#include <vector>
 
 namespace os {
 
@@ -18,6 +19,13 @@ struct Usage {
 Usage SampleUsage();
 // The figures in the system's own terms ("rss ... kB, threads ..., fds ...").
 std::string Describe(const Usage& u);
+
+// The ids of this process's children that run the program of that file
+// name ("recogn_helper", "recogn_helper.exe"), for a check that a helper
+// has ended or a test that kills one.
+std::vector<unsigned long> ChildProcesses(const std::string& fileName);
+// Kills a process at once; false when it cannot.
+bool KillProcess(unsigned long id);
 
 }  // namespace os
 

@@ -60,6 +60,21 @@ inline constexpr LogText kFingerprintOlderThanRead{"GetFPData", "id card FP data
 inline constexpr LogText kFingerprintOpenFailed{"GetFPData", "Open FP data failed! "};
 inline constexpr LogText kFingerprintGrown{"GetFPData", "id card FP data larger than the size reported! "};
 
+// The SDK reached through the helper program (recogn_helper). A fault's
+// line names the call and then what went wrong.
+inline constexpr LogText kUnknownSdkProcess{"Init", " unknown sdk_process setting, the sdk is loaded in-process: "};
+inline constexpr LogText kSdkOtherBitness{"Init", " sdk is of another bitness, using the sdk helper: "};
+inline constexpr LogText kHelperMissing{"Init", " sdk helper not found "};  // then the helper's path
+inline constexpr LogText kHelperNotStarted{"Init", " sdk helper did not start: "};
+inline constexpr LogText kHelperInitFault{"Init", " sdk helper failed: "};
+inline constexpr LogText kHelperDeinitFault{"Deinit", " sdk helper failed: "};
+inline constexpr LogText kHelperReadFault{"IdCardRead", " sdk helper failed: "};
+inline constexpr LogText kHelperPhotoFault{"IdCardGetPhoto", " sdk helper failed: "};
+inline constexpr LogText kHelperFingerprintFault{"GetFPData", " sdk helper failed: "};
+// Written by the helper itself.
+inline constexpr LogText kHelperBadRequest{"Helper", " malformed request from the library, the helper ends"};
+inline constexpr LogText kFingerprintTooLarge{"GetFPData", "id card FP data too large for the sdk helper! "};
+
 }  // namespace recogn_log
 
 #endif

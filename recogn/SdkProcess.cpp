@@ -1,0 +1,134 @@
+// Where the SDK runs: in this process (the default) or in the SDK helper
+// program beside this library (platform/sdk_helper.h), chosen at Init by
+// the sdk_process setting; and the calls as the helper answers them. The
+// card record stays here: a read through the helper brings the whole
+// record back, so field queries never leave this process.
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+
+#include "IdCardReader.h"
+#include "globals.h"
+#include "el/el_api.h"
+#include "os/environment.h"
+#include "os/file.h"
+#include "os/module_folder.h"
+#include "reader_log.h"
+#include "sdk_helper.h"
+
+namespace {
+
+constexpr char kSettingsFile[] = "recogn.ini";
+constexpr char kSettingName[] = "sdk_process";
+constexpr char kEnvironmentName[] = "RECOGN_SDK_PROCESS";
+// A settings file is a few lines; more than this is not read.
+constexpr std::size_t kMaxSettingsBytes = 64 * 1024;
+
+struct FileCloser {
+    void operator()(std::FILE* file) const { std::fclose(file); }
+};
+
+std::string_view Trim(std::string_view text) {
+    const auto first = text.find_first_not_of(" \t\r");
+    if (first == std::string_view::npos) return {};
+    const auto last = text.find_last_not_of(" \t\r");
+    return text.substr(first, last - first + 1);
+}
+
+// The value of sdk_process in the settings file of folder; empty when the
+// file or the key is not there. Plain key=value lines, '#' starts a comment
+// line; the last line with the key counts.
+std::string SettingFromFile(const std::string& folder) {
+    const std::string path = folder + kSettingsFile;
+    std::unique_ptr<std::FILE, FileCloser> file(os::OpenFileForRead(path.c_str()));
+    if (!file) return {};
+    std::string text(kMaxSettingsBytes, '\0');
+    text.resize(std::fread(text.data(), 1, text.size(), file.get()));
+    std::string value;
+    std::string_view rest = text;
+    while (!rest.empty()) {
+        const auto end = rest.find('\n');
+        const std::string_view line = Trim(rest.substr(0, end));
+        rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
+        if (line.empty() || line.front() == '#') continue;
+        const auto equals = line.find('=');
+        if (equals == std::string_view::npos || Trim(line.substr(0, equals)) != kSettingName) continue;
+        value = std::string(Trim(line.substr(equals + 1)));
+    }
+    return value;
+}
+
+}  // namespace
+
+bool IdCardReader::HelperAsked(const std::string& folder) {
+    // The environment wins over the file (tests, a one-off run).
+    std::string value = os::ReadEnv(kEnvironmentName).value_or("");
+    if (value.empty()) value = SettingFromFile(folder);
+    if (value.empty() || value == "in-process") return false;
+    if (value == "helper") return true;
+    ReaderLog(EL_WARN, recogn_log::kUnknownSdkProcess, value.c_str());
+    return false;
+}
+
+int IdCardReader::InitHelper(const std::string& folder) {
+    // The helper is started by full path only: a library loaded by a
+    // relative name has its folder named in full by the system.
+    std::string dir = folder;
+    if (std::optional<std::string> full = os::FullFolderOf(g_hModule)) {
+        if (!full->empty()) dir = *full;
+    }
+    m_pHelper = SdkHelper::Start(dir);
+    return m_pHelper ? 0 : -1;
+}
+
+int IdCardReader::HelperRead() {
+    recogn_helper::Answer answer;
+    if (!m_pHelper->Ask(recogn_helper::Call::Read, answer, recogn_log::kHelperReadFault)) {
+        // Whatever the helper had read is lost with it: the record holds no
+        // card from here on, and nothing is called back.
+        m_idCard.Reset();
+        m_nFPSizeReported.reset();
+        return -1;
+    }
+    if (answer.readStarted) m_nFPSizeReported.reset();
+    m_idCard = answer.card;
+    return answer.result;
+}
+
+bool IdCardReader::HelperPhotoFile(char* path) {
+    recogn_helper::Answer answer;
+    if (!m_pHelper->Ask(recogn_helper::Call::Photo, answer, recogn_log::kHelperPhotoFault)) return false;
+    if (answer.result != 0) return false;  // the helper has logged why
+    if (answer.path.size() >= os::kMaxPath) {
+        m_pHelper->Fault(recogn_log::kHelperPhotoFault, "a path too long for this library");
+        return false;
+    }
+    std::memcpy(path, answer.path.c_str(), answer.path.size() + 1);
+    return true;
+}
+
+int IdCardReader::HelperFPData(void* buf, int* len) {
+    *len = -1;
+    std::lock_guard<os::RecursiveLock> guard(m_cs);
+    recogn_helper::Answer answer;
+    const auto call = buf ? recogn_helper::Call::FingerprintCopy : recogn_helper::Call::FingerprintSize;
+    if (!m_pHelper->Ask(call, answer, recogn_log::kHelperFingerprintFault)) return -1;
+    if (answer.result < 0) return -1;  // the helper has logged why
+    if (!buf) {
+        m_nFPSizeReported = answer.result;
+        *len = answer.result;
+        return *len;
+    }
+    // The host's buffer holds what it was told; the helper checks that too,
+    // but its answer does not get to write past it.
+    if (m_nFPSizeReported && answer.result > *m_nFPSizeReported) {
+        m_pHelper->Fault(recogn_log::kHelperFingerprintFault, "more fingerprint bytes than the size reported");
+        return -1;
+    }
+    if (!answer.bytes.empty()) std::memcpy(buf, answer.bytes.data(), answer.bytes.size());
+    *len = answer.result;
+    return *len;
+}
