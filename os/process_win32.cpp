@@ -341,7 +341,10 @@ std::optional<Process> Process::start(const ProcessOptions& options, std::string
     }
     PROCESS_INFORMATION info{};
     // Suspended until it is in the job, so that nothing it starts escapes it.
-    const DWORD flags = CREATE_NO_WINDOW | CREATE_UNICODE_ENVIRONMENT | EXTENDED_STARTUPINFO_PRESENT | CREATE_SUSPENDED;
+    // Detached: no console of its own, so no console host process (under
+    // Wine a headless conhost.exe) that could outlive the child while
+    // holding the standard handles it was given.
+    const DWORD flags = DETACHED_PROCESS | CREATE_UNICODE_ENVIRONMENT | EXTENDED_STARTUPINFO_PRESENT | CREATE_SUSPENDED;
     if (!CreateProcessW(program->c_str(), line.data(), nullptr, nullptr, TRUE, flags,
                         environment ? environment->data() : nullptr, nullptr, &startup.StartupInfo, &info)) {
         why = ErrorTextUtf8(GetLastError());
