@@ -47,6 +47,23 @@ protected:
         }
         return -1;
     }
+    // Lays the first card on the empty reader between two polls. A poll of
+    // an empty reader with an empty record is Authenticate, then
+    // Read_Content; a card laid between the two is read by the second
+    // without the first having found it, and found again by the next
+    // poll's Authenticate: two callbacks for one card. The helper's round
+    // trips widen that window enough for a test to hit it.
+    void PlaceBetweenPolls(int index) {
+        auto count = [this](const char* entry) {
+            Lines calls = sim->CallLog();
+            return std::count(calls.begin(), calls.end(), entry);
+        };
+        auto deadline = Clock::now() + 1s;
+        while (count("Authenticate") != count("Read_Content") && Clock::now() < deadline) {
+            std::this_thread::sleep_for(1ms);
+        }
+        sim->PlaceCard(index);
+    }
     // Waits until the SDK has seen n more Authenticate calls than now.
     void WaitForPolls(std::size_t n) {
         auto count = [&] {
@@ -65,7 +82,7 @@ TEST_F(DetectionTest, OneCallbackPerPlacement) {
     WaitForPolls(1);
     EXPECT_TRUE(recorder().Events().empty());
 
-    sim->PlaceCard(0);
+    PlaceBetweenPolls(0);
     ASSERT_TRUE(recorder().WaitFor(1));
     // The card stays: later polls fail at the gate, no more callbacks.
     WaitForPolls(2);
@@ -119,7 +136,7 @@ TEST_F(DetectionTest, SecondStartIsRefusedAndTheFirstCallbackStays) {
     ASSERT_EQ(Start(1), 0);
     EXPECT_EQ(Start(2), -1);
     EXPECT_EQ(Count(kAlreadyStarted), 1u);
-    sim->PlaceCard(0);
+    PlaceBetweenPolls(0);
     ASSERT_TRUE(recorder().WaitFor(1));
     EXPECT_EQ(recorder().Events(), (std::vector<Event>{{1, 1}}));
 }
@@ -131,7 +148,7 @@ TEST_F(DetectionTest, StopWithoutDetection) {
 
 TEST_F(DetectionTest, NullCallbackStillPolls) {
     ASSERT_EQ(api->DiscernIdCard(nullptr, 0), 0);
-    sim->PlaceCard(0);
+    PlaceBetweenPolls(0);
     auto deadline = Clock::now() + 5s;
     while (Count(kReadOk) == 0 && Clock::now() < deadline) {
         std::this_thread::sleep_for(10ms);
@@ -143,7 +160,7 @@ TEST_F(DetectionTest, NullCallbackStillPolls) {
 
 TEST_F(DetectionTest, NoCallbackAfterStopAndRestartWithNewCallback) {
     ASSERT_EQ(Start(3), 0);
-    sim->PlaceCard(0);
+    PlaceBetweenPolls(0);
     ASSERT_TRUE(recorder().WaitFor(1));
     ASSERT_EQ(api->StopIdCardDiscern(), 0);
     // The thread has ended by the time the stop returns.
@@ -190,7 +207,7 @@ TEST_F(DetectionTest, QueriesFromInsideTheCallback) {
         seen->readAgain = api->ReadIdCard();  // the lock is re-entrant
     });
     ASSERT_EQ(Start(7), 0);
-    sim->PlaceCard(0);
+    PlaceBetweenPolls(0);
     ASSERT_TRUE(recorder().WaitFor(1));
     ASSERT_EQ(api->StopIdCardDiscern(), 0);
     EXPECT_EQ(seen->id.size(), 18u);
@@ -211,7 +228,7 @@ TEST_F(DetectionTest, HostCallsWaitForASlowCallback) {
         callbackDone = true;
     });
     ASSERT_EQ(Start(7), 0);
-    sim->PlaceCard(0);
+    PlaceBetweenPolls(0);
     while (!inCallback) std::this_thread::sleep_for(1ms);
     EXPECT_EQ(api->GetIdCardData(8, nullptr), 19);
     EXPECT_TRUE(callbackDone) << "a query ran while the detection thread held the record";
@@ -234,7 +251,7 @@ TEST_F(DetectionTest, StopAndDeinitFromInsideTheCallbackAreRefused) {
     });
     // From the very first callback on.
     ASSERT_EQ(Start(7), 0);
-    sim->PlaceCard(0);
+    PlaceBetweenPolls(0);
     ASSERT_TRUE(recorder().WaitFor(1));
     EXPECT_EQ(stopResult, -1);
     EXPECT_EQ(deinitResult, -1);
