@@ -52,7 +52,7 @@ def default_folders() -> List[str]:
 
 
 #: The folders, beside the program or in a named folder, that a host
-#: shipping both bitnesses gives each one's files: the win32 package's bin\\
+#: shipping both bitnesses gives each one's files: the win32 package's bin\
 #: in x86, the win64 one's in x64.
 BITNESS_FOLDERS = {32: "x86", 64: "x64"}
 #: What each bitness's files come from.
@@ -132,16 +132,16 @@ def locate(library=None) -> str:
 
 def _load_failure(path: str, error: OSError) -> str:
     python_bits = process_bits()
-    library_bits = None
+    other_bits = None
     if getattr(error, "winerror", None) == 193:  # ERROR_BAD_EXE_FORMAT
-        library_bits = 32 if python_bits == 64 else 64
+        other_bits = 32 if python_bits == 64 else 64
     elif "wrong ELF class: ELFCLASS32" in str(error):
-        library_bits = 32
+        other_bits = 32
     elif "wrong ELF class: ELFCLASS64" in str(error):
-        library_bits = 64
-    if library_bits is not None:
+        other_bits = 64
+    if other_bits is not None:
         return "%s is a %d-bit library; this Python is %d-bit: run the program with a %d-bit Python (%s)" % (
-            LIBRARY_FILE, library_bits, python_bits, library_bits, path)
+            LIBRARY_FILE, other_bits, python_bits, other_bits, path)
     return "%s could not be loaded: %s" % (path, error)
 
 
