@@ -9,7 +9,9 @@
 // On Windows the process must be of recogn.dll's bitness: 32-bit (x86;
 // "Prefer 32-bit" or <PlatformTarget>x86</PlatformTarget>) for the 32-bit
 // DLL, 64-bit for the 64-bit one (the win64 build). Put
-// recogn.dll, el.dll and the reader's termb.dll beside the program. On Linux
+// recogn.dll, el.dll and the reader's termb.dll beside the program, or, for
+// an AnyCPU program shipping both, the win32 package's bin\ files in x86\
+// and the win64 one's in x64\ beside it: the process's own is loaded. On Linux
 // librecogn.so and libel.so must be found by the loader (beside the program
 // or on LD_LIBRARY_PATH), with libtermb.so beside librecogn.so.
 // Works on .NET Framework 4.x, .NET 6 and later, and Mono.
@@ -646,20 +648,95 @@ namespace Recogn
         const string Recogn = "recogn";
 
         // Loads recogn, then el (the one recogn was linked with, so from its folder), before any
-        // call: a library that cannot be found says where it was looked for.
+        // call: a library that cannot be found says where it was looked for. On Windows
+        // recogn.dll may also lie in x86\ or x64\ beside the program, for a program that ships
+        // both: the one of this process's bitness is loaded by full path first (el.dll from
+        // beside it), which the calls by name then bind to.
         internal static void Load()
         {
+            bool windows = Environment.OSVersion.Platform == PlatformID.Win32NT;
+            string program = AppDomain.CurrentDomain.BaseDirectory;
+            string file = windows ? "recogn.dll" : "librecogn.so";
+            int bits = IntPtr.Size * 8;
+            string[] places = windows ? new[] { program, Path.Combine(program, BitnessFolder(bits)) } : new[] { program };
+            string otherBitness;
+            string chosen = Choose(places, file, bits, out otherBitness);
+            if (chosen == null && otherBitness != null) throw new RecognException(otherBitness);
+            if (windows && chosen != null && !SameFolder(Path.GetDirectoryName(chosen), program))
+                LoadLibraryExW(chosen, IntPtr.Zero, LoadWithAlteredSearchPath);
             try {
                 Marshal.Prelink(typeof(NativeMethods).GetMethod("InitIdCard", BindingFlags.NonPublic | BindingFlags.Static));
             } catch (Exception e) {
                 if (!(e is DllNotFoundException || e is BadImageFormatException || e is EntryPointNotFoundException)) throw;
-                bool windows = Environment.OSVersion.Platform == PlatformID.Win32NT;
                 throw new RecognException("the library recogn could not be loaded: looked for "
-                    + (windows ? "recogn.dll" : "librecogn.so") + " in the program's folder (" + AppDomain.CurrentDomain.BaseDirectory
-                    + ")" + (windows ? ", PATH (" + Env("PATH") + ")" : ", LD_LIBRARY_PATH (" + Env("LD_LIBRARY_PATH") + ")")
-                    + " and the system's folders, and it must be a " + (IntPtr.Size * 8) + "-bit library: " + e.Message);
+                    + file + " in the program's folder (" + program
+                    + (windows ? ", and its " + BitnessFolder(bits) + " folder), PATH (" + Env("PATH") + ")" : "), LD_LIBRARY_PATH (" + Env("LD_LIBRARY_PATH") + ")")
+                    + " and the system's folders, and it must be a " + bits + "-bit library: " + e.Message);
             }
         }
+
+        // The folder a program shipping both bitnesses gives each one's files: the win32
+        // package's bin\ in x86, the win64 one's in x64.
+        internal static string BitnessFolder(int bits) { return bits == 64 ? "x64" : "x86"; }
+
+        // The bitness a library's header gives: the PE header's Machine (0x14c i386, 0x8664
+        // x64) or the ELF class byte; 0 for anything else, which the loader then judges.
+        internal static int LibraryBits(string path)
+        {
+            try {
+                using (var stream = File.OpenRead(path)) {
+                    var head = new byte[64];
+                    int got = stream.Read(head, 0, head.Length);
+                    if (got > 4 && head[0] == 0x7F && head[1] == 'E' && head[2] == 'L' && head[3] == 'F')
+                        return head[4] == 1 ? 32 : head[4] == 2 ? 64 : 0;
+                    if (got < 64 || head[0] != 'M' || head[1] != 'Z') return 0;
+                    stream.Position = BitConverter.ToUInt32(head, 0x3C);
+                    var pe = new byte[6];
+                    if (stream.Read(pe, 0, pe.Length) != pe.Length || pe[0] != 'P' || pe[1] != 'E' || pe[2] != 0 || pe[3] != 0)
+                        return 0;
+                    int machine = pe[4] | pe[5] << 8;
+                    return machine == 0x14C ? 32 : machine == 0x8664 ? 64 : 0;
+                }
+            } catch (IOException) {
+                return 0;
+            } catch (UnauthorizedAccessException) {
+                return 0;
+            }
+        }
+
+        // The first of the places holding the library's file of this bitness (or one whose
+        // header says none); null when there is none, with the sentence to say in
+        // otherBitness when there is a file of the other bitness. The last place is where this
+        // bitness's files belong.
+        internal static string Choose(string[] places, string file, int bits, out string otherBitness)
+        {
+            otherBitness = null;
+            foreach (string place in places) {
+                string path = Path.Combine(place, file);
+                if (!File.Exists(path)) continue;
+                int fileBits = LibraryBits(path);
+                if (fileBits == 0 || fileBits == bits) {
+                    otherBitness = null;
+                    return path;
+                }
+                if (otherBitness == null)
+                    otherBitness = path + " is a " + fileBits + "-bit library and this process is " + bits + "-bit: copy "
+                        + (file.EndsWith(".dll", StringComparison.OrdinalIgnoreCase)
+                            ? "the " + (bits == 64 ? "win64" : "win32") + " package's bin files (recogn.dll, el.dll, with the SDK)"
+                            : "a " + bits + "-bit build's librecogn.so and libel.so (with the SDK)")
+                        + " into " + places[places.Length - 1] + ", or run the program as a " + fileBits + "-bit process";
+            }
+            return null;
+        }
+
+        static bool SameFolder(string a, string b)
+        {
+            return string.Equals(Path.GetFullPath(a).TrimEnd('\\', '/'), Path.GetFullPath(b).TrimEnd('\\', '/'),
+                                 StringComparison.OrdinalIgnoreCase);
+        }
+
+        const uint LoadWithAlteredSearchPath = 0x8;
+        [DllImport("kernel32.dll", CharSet = CharSet.Unicode)] static extern IntPtr LoadLibraryExW(string path, IntPtr file, uint flags);
 
         static string Env(string name)
         {

@@ -9,7 +9,9 @@
 // On Windows the JVM must be of recogn.dll's bitness: 32-bit (x86) for the
 // 32-bit DLL, 64-bit for the 64-bit one (the win64 build). Put
 // recogn.dll, el.dll and the reader's termb.dll beside the program or on
-// jna.library.path. On Linux librecogn.so and libel.so must be found there
+// jna.library.path; a program shipping both puts the win32 package's bin
+// files in x86 and the win64 one's in x64 there, and the JVM's own is
+// loaded. On Linux librecogn.so and libel.so must be found there
 // (or on LD_LIBRARY_PATH), with libtermb.so beside librecogn.so.
 package recogn;
 
@@ -30,9 +32,11 @@ import java.nio.charset.Charset;
 import java.nio.charset.StandardCharsets;
 import java.time.DateTimeException;
 import java.time.LocalDate;
+import java.util.ArrayList;
 import java.util.Arrays;
 import java.util.List;
 import java.util.concurrent.CopyOnWriteArrayList;
+import java.util.regex.Pattern;
 
 /**
  * The reader: initialises the library when made, deinitialises it on {@link #close()}. The
@@ -471,6 +475,60 @@ public final class IdCardReader implements AutoCloseable {
         }
     }
 
+    // Which of a program's library files is of the JVM's bitness. A program shipping both puts
+    // the win32 package's bin files in x86 and the win64 one's in x64, beside it.
+    static final class LibraryFile {
+        private LibraryFile() {}
+
+        static String bitnessFolder(int bits) {
+            return bits == 64 ? "x64" : "x86";
+        }
+
+        // The bitness a library's header gives: the PE header's Machine (0x14c i386, 0x8664
+        // x64) or the ELF class byte; 0 for anything else, which the loader then judges.
+        static int bits(File file) {
+            try (RandomAccessFile in = new RandomAccessFile(file, "r")) {
+                byte[] head = new byte[64];
+                int got = Math.max(in.read(head), 0);
+                if (got > 4 && head[0] == 0x7F && head[1] == 'E' && head[2] == 'L' && head[3] == 'F')
+                    return head[4] == 1 ? 32 : head[4] == 2 ? 64 : 0;
+                if (got < 64 || head[0] != 'M' || head[1] != 'Z') return 0;
+                in.seek((head[0x3C] & 0xFFL) | (head[0x3D] & 0xFFL) << 8 | (head[0x3E] & 0xFFL) << 16 | (head[0x3F] & 0xFFL) << 24);
+                byte[] pe = new byte[6];
+                if (in.read(pe) != pe.length || pe[0] != 'P' || pe[1] != 'E' || pe[2] != 0 || pe[3] != 0) return 0;
+                int machine = (pe[4] & 0xFF) | (pe[5] & 0xFF) << 8;
+                return machine == 0x14C ? 32 : machine == 0x8664 ? 64 : 0;
+            } catch (IOException e) {
+                return 0;
+            }
+        }
+
+        // The first of the places, each then its subfolder of this bitness, holding the file
+        // of this bitness (or one whose header says none); null when there is none, with the
+        // sentence to say in otherBitness when there is a file of the other bitness.
+        static File choose(List<File> places, String name, int bits, StringBuilder otherBitness) {
+            for (File place : places) {
+                for (File file : new File[] {new File(place, name), new File(new File(place, bitnessFolder(bits)), name)}) {
+                    if (!file.isFile()) continue;
+                    int fileBits = bits(file);
+                    if (fileBits == 0 || fileBits == bits) {
+                        otherBitness.setLength(0);
+                        return file;
+                    }
+                    if (otherBitness.length() == 0)
+                        otherBitness.append(file.getPath()).append(" is a ").append(fileBits).append("-bit library and this JVM is ")
+                                .append(bits).append("-bit: copy ")
+                                .append(name.endsWith(".dll")
+                                        ? "the " + (bits == 64 ? "win64" : "win32") + " package's bin files (recogn.dll, el.dll, with the SDK)"
+                                        : "a " + bits + "-bit build's librecogn.so and libel.so (with the SDK)")
+                                .append(" into ").append(new File(place, bitnessFolder(bits)).getPath())
+                                .append(", or run the program with a ").append(fileBits).append("-bit JVM");
+                }
+            }
+            return null;
+        }
+    }
+
     // recogn loaded once, and el from the same folder (the one recogn was linked with).
     private static final class Libs {
         private static volatile Lib recogn;
@@ -484,10 +542,22 @@ public final class IdCardReader implements AutoCloseable {
 
         private static synchronized Lib load() {
             if (recogn != null) return recogn;
+            // The library of this JVM's bitness in a folder of jna.library.path (on Windows also
+            // the working folder), or in its x86 / x64 subfolder; else by name, as JNA finds it.
+            int bits = Native.POINTER_SIZE * 8;
+            List<File> places = new ArrayList<>();
+            String path = System.getProperty("jna.library.path");
+            if (path != null && !path.isEmpty())
+                for (String entry : path.split(Pattern.quote(File.pathSeparator))) if (!entry.isEmpty()) places.add(new File(entry));
+            if (Platform.isWindows()) places.add(new File(System.getProperty("user.dir")));
+            StringBuilder otherBitness = new StringBuilder();
+            File chosen = LibraryFile.choose(places, System.mapLibraryName("recogn"), bits, otherBitness);
+            if (chosen == null && otherBitness.length() > 0) throw new RecognException(otherBitness.toString());
+            String name = chosen != null ? chosen.getAbsolutePath() : "recogn";
             try {
-                NativeLibrary library = NativeLibrary.getInstance("recogn");
+                NativeLibrary library = NativeLibrary.getInstance(name);
                 folder = library.getFile() == null ? null : library.getFile().getParentFile();
-                recogn = Native.load("recogn", Lib.class);
+                recogn = Native.load(name, Lib.class);
                 return recogn;
             } catch (UnsatisfiedLinkError e) {
                 throw new RecognException("the library recogn could not be loaded: looked for "

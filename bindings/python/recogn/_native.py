@@ -51,9 +51,59 @@ def default_folders() -> List[str]:
     return folders
 
 
+#: The folders, beside the program or in a named folder, that a host
+#: shipping both bitnesses gives each one's files: the win32 package's bin\
+#: in x86, the win64 one's in x64.
+BITNESS_FOLDERS = {32: "x86", 64: "x64"}
+#: What each bitness's files come from.
+PACKAGES = {32: "win32", 64: "win64"}
+
+
+def process_bits() -> int:
+    return struct.calcsize("P") * 8
+
+
+def library_bits(path: str) -> Optional[int]:
+    """The bitness a library's header gives: the PE header's Machine field
+    (0x14c i386, 0x8664 x64) or the ELF class byte; None for anything else
+    (the loader then says what is wrong with it)."""
+    try:
+        with open(path, "rb") as file:
+            head = file.read(64)
+            if head[:4] == b"\x7fELF" and len(head) > 4:
+                return {1: 32, 2: 64}.get(head[4])
+            if head[:2] != b"MZ" or len(head) < 64:
+                return None
+            file.seek(struct.unpack_from("<I", head, 0x3C)[0])
+            pe = file.read(6)
+    except OSError:
+        return None
+    if len(pe) < 6 or pe[:4] != b"PE\0\0":
+        return None
+    return {0x14C: 32, 0x8664: 64}.get(struct.unpack_from("<H", pe, 4)[0])
+
+
+def _candidates(place: str, bits: int) -> List[str]:
+    """The library's file in a folder, then in its subfolder for this
+    bitness."""
+    return [os.path.join(place, LIBRARY_FILE), os.path.join(place, BITNESS_FOLDERS[bits], LIBRARY_FILE)]
+
+
+def _other_bitness(file: str, file_bits: int, bits: int, place: str) -> str:
+    if WINDOWS:
+        what = "the %s package's bin files (recogn.dll, el.dll, with the SDK)" % PACKAGES[bits]
+    else:
+        what = "a %d-bit build's librecogn.so and libel.so (with the SDK)" % bits
+    return "%s is a %d-bit library and this Python is %d-bit: copy %s into %s, or run a %d-bit Python" % (
+        file, file_bits, bits, what, os.path.join(place, BITNESS_FOLDERS[bits]), file_bits)
+
+
 def locate(library=None) -> str:
     """The library's file: in (or as) `library`, else RECOGN_LIBRARY, else in
-    the default folders. LibraryError, in one sentence, when it is in none."""
+    the default folders; in each folder the file itself or the one in its
+    x86 / x64 subfolder, whichever is of this process's bitness.
+    LibraryError, in one sentence, when it is in none or only of the other
+    bitness."""
     if library is not None:
         named, how = os.fspath(library), " where Reader(library=...) names it"
     elif os.environ.get(ENVIRONMENT):
@@ -62,25 +112,36 @@ def locate(library=None) -> str:
         named, how = None, (" (name its folder with Reader(library=...) or the environment variable %s)"
                             % ENVIRONMENT)
     places = [os.path.abspath(named)] if named is not None else default_folders()
+    bits = process_bits()
+    other = None
     for place in places:
-        file = os.path.join(place, LIBRARY_FILE) if named is None or os.path.isdir(place) else place
-        if os.path.isfile(file):
-            return file
+        files = _candidates(place, bits) if named is None or os.path.isdir(place) else [place]
+        for file in files:
+            if not os.path.isfile(file):
+                continue
+            file_bits = library_bits(file)
+            if file_bits is None or file_bits == bits:
+                return file
+            if other is None:
+                folder = os.path.dirname(place) if file == place else place
+                other = _other_bitness(file, file_bits, bits, folder)
+    if other is not None:
+        raise LibraryError(other)
     raise LibraryError("%s was not found%s; looked in %s" % (LIBRARY_FILE, how, ", ".join(places)))
 
 
 def _load_failure(path: str, error: OSError) -> str:
-    python_bits = struct.calcsize("P") * 8
-    library_bits = None
+    python_bits = process_bits()
+    other_bits = None
     if getattr(error, "winerror", None) == 193:  # ERROR_BAD_EXE_FORMAT
-        library_bits = 32 if python_bits == 64 else 64
+        other_bits = 32 if python_bits == 64 else 64
     elif "wrong ELF class: ELFCLASS32" in str(error):
-        library_bits = 32
+        other_bits = 32
     elif "wrong ELF class: ELFCLASS64" in str(error):
-        library_bits = 64
-    if library_bits is not None:
+        other_bits = 64
+    if other_bits is not None:
         return "%s is a %d-bit library; this Python is %d-bit: run the program with a %d-bit Python (%s)" % (
-            LIBRARY_FILE, library_bits, python_bits, library_bits, path)
+            LIBRARY_FILE, other_bits, python_bits, other_bits, path)
     return "%s could not be loaded: %s" % (path, error)
 
 

@@ -19,6 +19,7 @@ static class BindingTest
     static int Main(string[] args)
     {
         if (args[0] == "no-library") return NoLibrary();
+        if (args[0] == "other-bitness") return OtherBitness();
         s_scenarios = args[0];
         s_cards = args[1];
         s_work = args[2];
@@ -27,6 +28,7 @@ static class BindingTest
         Run("errors: no library, no card, two readers, disposed, read while detecting", Errors);
         Run("three cards through the event under garbage collection", DetectionUnderCollection);
         Run("Dispose while a handler runs: returns, no event follows", DisposeDuringDetection);
+        Run("the library of the process's bitness: its header, the x86 / x64 folders", Bitness);
         Console.WriteLine(s_passed + " passed, " + s_failed + " failed");
         return s_failed == 0 ? 0 : 1;
     }
@@ -137,6 +139,89 @@ static class BindingTest
     }
 
     // Run in a process of its own, where recogn is nowhere: the exception says where it was looked for.
+    // A few header bytes of each kind: the DOS header's e_lfanew (0x3C) at the PE signature and
+    // Machine, the ELF class byte.
+    static byte[] Pe(int machine)
+    {
+        var head = new byte[0x40 + 24];
+        head[0] = (byte)'M'; head[1] = (byte)'Z'; head[0x3C] = 0x40;
+        head[0x40] = (byte)'P'; head[0x41] = (byte)'E';
+        head[0x44] = (byte)machine; head[0x45] = (byte)(machine >> 8);
+        return head;
+    }
+
+    static byte[] Elf(int klass)
+    {
+        var head = new byte[64];
+        head[0] = 0x7F; head[1] = (byte)'E'; head[2] = (byte)'L'; head[3] = (byte)'F'; head[4] = (byte)klass;
+        return head;
+    }
+
+    static void Bitness()
+    {
+        string dir = Path.Combine(s_work, "bitness");
+        Directory.CreateDirectory(dir);
+        var headers = new[] {
+            Tuple.Create("PE i386", Pe(0x14C), 32), Tuple.Create("PE x64", Pe(0x8664), 64),
+            Tuple.Create("PE arm64", Pe(0xAA64), 0), Tuple.Create("ELF 32", Elf(1), 32),
+            Tuple.Create("ELF 64", Elf(2), 64), Tuple.Create("MZ cut short", new byte[] { (byte)'M', (byte)'Z', 0 }, 0),
+            Tuple.Create("text", System.Text.Encoding.ASCII.GetBytes("INPUT(-lrecogn)\n"), 0),
+        };
+        foreach (var row in headers) {
+            string file = Path.Combine(dir, "header");
+            File.WriteAllBytes(file, row.Item2);
+            int got = NativeMethods.LibraryBits(file);
+            Expect(got == row.Item3, row.Item1 + ": " + got + " bits, expected " + row.Item3);
+        }
+
+        // (the folders holding recogn.dll and its bitness, the process's bitness, the one chosen)
+        var layouts = new[] {
+            Tuple.Create(new[] { "top:64", "x64:64" }, 64, "top"),
+            Tuple.Create(new[] { "top:32", "x64:64" }, 64, "x64"),
+            Tuple.Create(new[] { "top:64", "x86:32" }, 32, "x86"),
+            Tuple.Create(new[] { "x86:32", "x64:64" }, 32, "x86"),
+            Tuple.Create(new[] { "x86:32", "x64:64" }, 64, "x64"),
+            Tuple.Create(new[] { "top:32" }, 64, (string)null),
+        };
+        int n = 0;
+        foreach (var layout in layouts) {
+            string program = Path.Combine(dir, "program" + ++n);
+            foreach (string entry in layout.Item1) {
+                string[] parts = entry.Split(':');
+                string folder = parts[0] == "top" ? program : Path.Combine(program, parts[0]);
+                Directory.CreateDirectory(folder);
+                File.WriteAllBytes(Path.Combine(folder, "recogn.dll"), Pe(parts[1] == "64" ? 0x8664 : 0x14C));
+            }
+            int bits = layout.Item2;
+            var places = new[] { program, Path.Combine(program, NativeMethods.BitnessFolder(bits)) };
+            string other;
+            string chosen = NativeMethods.Choose(places, "recogn.dll", bits, out other);
+            string expected = layout.Item3 == null ? null
+                : Path.Combine(layout.Item3 == "top" ? program : Path.Combine(program, layout.Item3), "recogn.dll");
+            Expect(chosen == expected, string.Join(" ", layout.Item1) + " in a " + bits + "-bit process: " + chosen + ", expected " + expected);
+            Expect((other != null) == (chosen == null), string.Join(" ", layout.Item1) + ": the other bitness told " + other);
+            if (chosen == null)
+                Expect(other == Path.Combine(program, "recogn.dll") + " is a 32-bit library and this process is 64-bit: copy the win64 "
+                    + "package's bin files (recogn.dll, el.dll, with the SDK) into " + Path.Combine(program, "x64")
+                    + ", or run the program as a 32-bit process", "the sentence: " + other);
+        }
+    }
+
+    // Run from a folder whose librecogn.so is a 32-bit one: the reader says so, not the loader.
+    static int OtherBitness()
+    {
+        string file = Path.Combine(AppDomain.CurrentDomain.BaseDirectory, "librecogn.so");
+        try {
+            new IdCardReader().Dispose();
+            Console.WriteLine("FAIL  a reader with a library of the other bitness");
+            return 1;
+        } catch (RecognException e) {
+            bool ok = e.Message.StartsWith(file + " is a 32-bit library and this process is 64-bit: copy a 64-bit build's ");
+            Console.WriteLine((ok ? "ok    " : "FAIL  ") + "the other bitness: " + e.Message);
+            return ok ? 0 : 1;
+        }
+    }
+
     static int NoLibrary()
     {
         try {

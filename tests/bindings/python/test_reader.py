@@ -211,7 +211,9 @@ def test_library_of_the_other_bitness(tmp_path):
     (tmp_path / LIBRARY).write_bytes(header + struct.pack("<8I", 1, 0, 0, 0, 0, 0, 5, 4096) + bytes(512))
     with pytest.raises(recogn.LibraryError) as raised:
         recogn.Reader(tmp_path)
-    assert str(raised.value).startswith(LIBRARY + " is a 32-bit library; this Python is 64-bit")
+    assert str(raised.value) == (
+        "%s is a 32-bit library and this Python is 64-bit: copy a 64-bit build's librecogn.so and libel.so "
+        "(with the SDK) into %s, or run a 32-bit Python" % (tmp_path / LIBRARY, tmp_path / "x64"))
 
 
 def test_failed_init_names_the_log_and_its_last_error(scenario):
