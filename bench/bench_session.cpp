@@ -123,6 +123,39 @@ void BenchSession::UseHelper(bool helper) {
     CheckSameCalls();
 }
 
+void BenchSession::UseSelfServedHelper(SdkWork work) {
+    if (work == SdkWork::Instant) throw std::logic_error("the instant SDK has no helper");
+    // The scenario with the settings Use(work) makes here.
+    std::string scenario = kScenario;
+    const std::string empty = "\"reader\": null";
+    scenario.replace(scenario.find(empty), empty.size(),
+                     work == SdkWork::Lean
+                         ? "\"reader\": 1, \"results\": { \"Authenticate\": 1, \"GetBmpPhotoExt\": 1 }"
+                         : "\"reader\": 0, \"results\": { \"Authenticate\": 1 }");
+    const std::string path = support::BinFile("bench-helper-scenario.json");
+    {
+        std::FILE* file = std::fopen(path.c_str(), "wb");
+        if (!file) throw std::runtime_error("cannot write " + path);
+        bool written = std::fwrite(scenario.data(), 1, scenario.size(), file) == scenario.size();
+        if (std::fclose(file) != 0 || !written) throw std::runtime_error("cannot write " + path);
+    }
+    // Read by the helper's simulator at its first call; this one has long
+    // settled into serving.
+    os::SetEnv("TERMB_SIM_PEER", nullptr);
+    os::SetEnv("TERMB_SIM_SCENARIO", path.c_str());
+    StopIdCardDiscern();
+    DeinitIdCard();
+    os::SetEnv("RECOGN_SDK_PROCESS", "helper");
+    int init = InitIdCard();
+    os::SetEnv("TERMB_SIM_PEER", std::to_string(OwnProcessId()).c_str());
+    os::SetEnv("TERMB_SIM_SCENARIO", nullptr);
+    m_inHelper = true;
+    m_libraryRead = ReadIdCard;
+    m_directRead = &m_direct;
+    if (init != 0) throw std::runtime_error("InitIdCard failed with the helper's own simulator");
+    if (LibraryRead() != 0) throw std::runtime_error("ReadIdCard failed with the helper's own simulator");
+}
+
 unsigned long BenchSession::HelperProcessId() const {
     std::vector<unsigned long> ids = os::ChildProcesses(support::kWindows ? "recogn_helper.exe" : "recogn_helper");
     return ids.empty() ? 0 : ids.front();

@@ -61,6 +61,11 @@ public:
     // helper program, or in this process again; then checks the calls of a
     // read as the constructor does. Throws when that fails.
     void UseHelper(bool helper);
+    // The helper with a simulator that serves itself, not forwarding to
+    // this one: the card of work lying on its reader, its read checked to
+    // succeed. The controls and the call log here do not reach it; reads
+    // alone are timed so, without the simulator's own round trips.
+    void UseSelfServedHelper(SdkWork work);
     bool InHelper() const { return m_inHelper; }
     // The id of recogn's helper process; 0 when there is none.
     unsigned long HelperProcessId() const;

@@ -161,14 +161,21 @@ void Report::MemoryUse(const Memory& m) {
     Add("read_lean_loop", "Time per read in that loop", Fixed(m.secondsPerRead * 1e6, 1, " us"), "", Verdict::None);
 }
 
-void Report::HelperRead(const std::string& key, const std::string& what, double inProcessNs, double helperNs) {
+void Report::HelperRead(const std::string& key, const std::string& what, double inProcessNs, double helperNs,
+                        double selfServedNs) {
     double addedMs = (helperNs - inProcessNs) / 1e6;
+    double selfAddedMs = (selfServedNs - inProcessNs) / 1e6;
     std::string prefix = "ReadIdCard, " + what + ": ";
     Add("read_" + key + "_in_process", prefix + "SDK in this process", Fixed(inProcessNs / 1000, 1, " us"), "",
         Verdict::None);
     Add("read_" + key, prefix + "SDK in the helper", Fixed(helperNs / 1000, 1, " us"), "", Verdict::None);
     Add("read_" + key + "_added", prefix + "time the helper adds", Fixed(addedMs, 3, " ms"),
         "<= " + Fixed(kMaxHelperAddedMs, 1, " ms"), Within(addedMs <= kMaxHelperAddedMs));
+    Add("read_" + key + "_self_served", prefix + "SDK in the helper, its simulator serving itself",
+        Fixed(selfServedNs / 1000, 1, " us"), "", Verdict::None);
+    Add("read_" + key + "_self_served_added", prefix + "time the helper adds, its simulator serving itself",
+        Fixed(selfAddedMs, 3, " ms"), "<= " + Fixed(kMaxHelperAddedMs, 1, " ms"),
+        Within(selfAddedMs <= kMaxHelperAddedMs));
 }
 
 void Report::HelperField(const std::string& key, const std::string& what, double inProcessNs, double helperNs) {

@@ -39,9 +39,11 @@ public:
     // keys begin "helper_", their figures say so, and detection's limit
     // allows for the round trips.
     void SetHelper(bool helper) { m_helper = helper; }
-    // One ReadIdCard in this process and through the helper, medians in ns,
-    // and the time the helper adds.
-    void HelperRead(const std::string& key, const std::string& what, double inProcessNs, double helperNs);
+    // One ReadIdCard in this process, through the helper and through the
+    // helper whose simulator serves itself, medians in ns, and the time the
+    // helper adds in both.
+    void HelperRead(const std::string& key, const std::string& what, double inProcessNs, double helperNs,
+                    double selfServedNs);
     // One GetIdCardData call through the helper, beside the same call in
     // this process, medians in ns.
     void HelperField(const std::string& key, const std::string& what, double inProcessNs, double helperNs);

@@ -111,9 +111,19 @@ void TimeHelper(BenchSession& s, Report& report, int runs, const Plan& plan) {
         "and the helper's own memory is not this process's.");
     std::cerr << "recogn_bench: helper mode skips the direct-call, instant SDK, bare thread and memory figures "
                  "(the SDK runs in another process)\n";
+    std::vector<double> helperReadNs;
+    for (const ReadCase* c : reads) helperReadNs.push_back(ReadMedianNs(s, c->work, runs));
+    // Each SDK call of those reads also went from the helper's simulator to
+    // this one and back: timed again without that.
     for (std::size_t i = 0; i < reads.size(); ++i) {
-        report.HelperRead(reads[i]->key, reads[i]->what, inProcessReadNs[i], ReadMedianNs(s, reads[i]->work, runs));
+        s.UseSelfServedHelper(reads[i]->work);
+        auto library = [&] { s.LibraryRead(); };
+        long batch = BatchFor(library, 20);
+        std::vector<double> ns;
+        for (int r = 0; r < runs; ++r) ns.push_back(BatchNs(library, batch));
+        report.HelperRead(reads[i]->key, reads[i]->what, inProcessReadNs[i], helperReadNs[i], Median(ns));
     }
+    s.UseHelper(true);
     std::vector<double> helperFieldNs = FieldMediansNs(s, runs);
     for (std::size_t i = 0; i < std::size(kFieldCases); ++i) {
         report.HelperField(kFieldCases[i].key, kFieldCases[i].what, inProcessFieldNs[i], helperFieldNs[i]);
