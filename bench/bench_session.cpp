@@ -5,8 +5,10 @@
 #include <cstring>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "os/environment.h"
+#include "os/process_usage.h"
 #include "platform_util.h"
 #include "system_probe.h"
 
@@ -35,7 +37,11 @@ std::string BuiltLibrary(const std::string& base) { return support::BinFile(supp
 
 // Starts el's log empty and points EL_LOG at it, at the given level: before
 // anything logs. RECOGN_BENCH_LOG names another file (say, on a RAM disk).
-std::string PrepareLog(int level) {
+// Also makes this process the simulator's peer reader, before the SDK's
+// first call, and starts recogn with the SDK in this process.
+std::string PrepareProcess(int level) {
+    os::SetEnv("TERMB_SIM_PEER", std::to_string(OwnProcessId()).c_str());
+    os::SetEnv("RECOGN_SDK_PROCESS", "in-process");
     const std::string chosen = os::ReadEnv("RECOGN_BENCH_LOG").value_or("");
     std::string path = !chosen.empty() ? chosen : support::BinFile("recogn-bench.log");
     std::remove(path.c_str());
@@ -52,7 +58,7 @@ std::string InstantLibrary(const std::string& base) {
 }  // namespace
 
 BenchSession::BenchSession(int logLevel)
-    : m_logPath(PrepareLog(logLevel)),
+    : m_logPath(PrepareProcess(logLevel)),
       m_logLevel(logLevel),
       m_sdk(support::Library::Open(BuiltLibrary("termb"))),
       m_recogn(support::Library::Open(BuiltLibrary("recogn"))),
@@ -103,6 +109,56 @@ void BenchSession::Use(SdkWork work) {
     SimSetResult("Authenticate", 1);
     if (work == SdkWork::Lean) SimSetResult("GetBmpPhotoExt", 1);
     SimPlaceCard(work == SdkWork::Lean ? 1 : 0);
+}
+
+void BenchSession::UseHelper(bool helper) {
+    StopIdCardDiscern();
+    DeinitIdCard();
+    os::SetEnv("RECOGN_SDK_PROCESS", helper ? "helper" : "in-process");
+    m_inHelper = helper;
+    if (InitIdCard() != 0) {
+        throw std::runtime_error(helper ? "InitIdCard failed with the SDK in the helper" : "InitIdCard failed");
+    }
+    if (helper && HelperProcessId() == 0) throw std::runtime_error("no helper process after InitIdCard");
+    CheckSameCalls();
+}
+
+void BenchSession::UseSelfServedHelper(SdkWork work) {
+    if (work == SdkWork::Instant) throw std::logic_error("the instant SDK has no helper");
+    // The scenario with the settings Use(work) makes here.
+    std::string scenario = kScenario;
+    const std::string empty = "\"reader\": null";
+    scenario.replace(scenario.find(empty), empty.size(),
+                     work == SdkWork::Lean
+                         ? "\"reader\": 1, \"results\": { \"Authenticate\": 1, \"GetBmpPhotoExt\": 1 }"
+                         : "\"reader\": 0, \"results\": { \"Authenticate\": 1 }");
+    const std::string path = support::BinFile("bench-helper-scenario.json");
+    {
+        std::FILE* file = std::fopen(path.c_str(), "wb");
+        if (!file) throw std::runtime_error("cannot write " + path);
+        bool written = std::fwrite(scenario.data(), 1, scenario.size(), file) == scenario.size();
+        if (std::fclose(file) != 0 || !written) throw std::runtime_error("cannot write " + path);
+    }
+    // Read by the helper's simulator at its first call; this one has long
+    // settled into serving.
+    os::SetEnv("TERMB_SIM_PEER", nullptr);
+    os::SetEnv("TERMB_SIM_SCENARIO", path.c_str());
+    StopIdCardDiscern();
+    DeinitIdCard();
+    os::SetEnv("RECOGN_SDK_PROCESS", "helper");
+    int init = InitIdCard();
+    os::SetEnv("TERMB_SIM_PEER", std::to_string(OwnProcessId()).c_str());
+    os::SetEnv("TERMB_SIM_SCENARIO", nullptr);
+    m_inHelper = true;
+    m_libraryRead = ReadIdCard;
+    m_directRead = &m_direct;
+    if (init != 0) throw std::runtime_error("InitIdCard failed with the helper's own simulator");
+    if (LibraryRead() != 0) throw std::runtime_error("ReadIdCard failed with the helper's own simulator");
+}
+
+unsigned long BenchSession::HelperProcessId() const {
+    std::vector<unsigned long> ids = os::ChildProcesses(support::kWindows ? "recogn_helper.exe" : "recogn_helper");
+    return ids.empty() ? 0 : ids.front();
 }
 
 std::string BenchSession::CallLog() const {

@@ -3,6 +3,11 @@
 // build's bin folder, the SDK first, so they share one simulator), the
 // direct baseline on the same SDK, and el logging to a file. Beside them,
 // the instant SDK with its own copy of recogn and its own baseline.
+//
+// recogn can also be switched to its helper program (UseHelper): the
+// simulator loaded here is then the peer reader (termb/README.md) that the
+// helper's copy forwards to, so the controls and the call log below hold
+// for the helper's calls too.
 #ifndef BENCH_BENCH_SESSION_H
 #define BENCH_BENCH_SESSION_H
 
@@ -51,6 +56,19 @@ public:
     // and DirectRead read through the instant SDK after Use(Instant), through
     // the simulated one otherwise.
     void Use(SdkWork work);
+
+    // Deinitialises recogn and initialises it again with the SDK in its
+    // helper program, or in this process again; then checks the calls of a
+    // read as the constructor does. Throws when that fails.
+    void UseHelper(bool helper);
+    // The helper with a simulator that serves itself, not forwarding to
+    // this one: the card of work lying on its reader, its read checked to
+    // succeed. The controls and the call log here do not reach it; reads
+    // alone are timed so, without the simulator's own round trips.
+    void UseSelfServedHelper(SdkWork work);
+    bool InHelper() const { return m_inHelper; }
+    // The id of recogn's helper process; 0 when there is none.
+    unsigned long HelperProcessId() const;
 
     int LibraryRead() { return m_libraryRead(); }
     int DirectRead() { return m_directRead->Read(); }
@@ -102,6 +120,7 @@ private:
     DirectReader m_instantDirect;
     PFN_ReadIdCard m_libraryRead;
     DirectReader* m_directRead;
+    bool m_inHelper = false;
 };
 
 }  // namespace bench

@@ -84,7 +84,7 @@ void WaitForFirstPoll(BenchSession& s) {
 
 }  // namespace
 
-Stops MeasureStops(BenchSession& s, int count) {
+Stops MeasureStops(BenchSession& s, int count, bool withBare) {
     EmptyReader(s);
     std::mt19937 random(1);
     // Somewhere in the first tenth of the 500 ms pause that follows the poll.
@@ -101,6 +101,7 @@ Stops MeasureStops(BenchSession& s, int count) {
         Clock::time_point t1 = Clock::now();
         if (stopped != 0) throw std::runtime_error("StopIdCardDiscern failed");
         stops.recognMs.push_back(MsBetween(t0, t1));
+        if (!withBare) continue;
 
         bare.Start();
         std::this_thread::sleep_for(milliseconds(pauseMs(random)));
@@ -172,12 +173,15 @@ Idle MeasureIdle(BenchSession& s, double seconds, bool cardLying) {
     }
     std::size_t pollsBefore = Count(s.CallLog(), poll);
     long long log0 = FileBytes(s.logPath());
+    unsigned long helper = s.InHelper() ? s.HelperProcessId() : 0;
+    double helper0 = helper ? OtherProcessCpuSeconds(helper) : -1;
     double cpu0 = ProcessCpuSeconds();
     double main0 = ThreadCpuSeconds();
     Clock::time_point t0 = Clock::now();
     std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
     double cpu1 = ProcessCpuSeconds();
     double main1 = ThreadCpuSeconds();
+    double helper1 = helper ? OtherProcessCpuSeconds(helper) : -1;
     Clock::time_point t1 = Clock::now();
     long long log1 = FileBytes(s.logPath());
     std::size_t polls = Count(s.CallLog(), poll) - pollsBefore;
@@ -194,6 +198,30 @@ Idle MeasureIdle(BenchSession& s, double seconds, bool cardLying) {
     idle.logBytes = log1 >= log0 ? log1 - log0 : FileBytes(s.logPath() + ".1") - log0 + log1;
     idle.countBytes = log2 >= log1 ? log2 - log1 : 0;
     idle.cardLying = cardLying;
+    if (helper0 >= 0 && helper1 >= 0) {
+        idle.helperCpuPercent = (helper1 - helper0) / idle.seconds * 100;
+        idle.helperStepPercent = OtherProcessCpuStepSeconds() / idle.seconds * 100;
+    }
+    return idle;
+}
+
+Idle MeasureHelperAtRest(BenchSession& s, double seconds) {
+    s.StopIdCardDiscern();
+    unsigned long helper = s.HelperProcessId();
+    if (helper == 0) throw std::runtime_error("no helper process to measure");
+    s.SimClearCallLog();
+    Idle idle;
+    double cpu0 = OtherProcessCpuSeconds(helper);
+    Clock::time_point t0 = Clock::now();
+    std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+    double cpu1 = OtherProcessCpuSeconds(helper);
+    idle.seconds = MsBetween(t0, Clock::now()) / 1000;
+    idle.polls = static_cast<int>(Count(s.CallLog(), "Authenticate"));
+    if (cpu0 >= 0 && cpu1 >= 0) {
+        idle.helperCpuPercent = (cpu1 - cpu0) / idle.seconds * 100;
+        idle.helperStepPercent = OtherProcessCpuStepSeconds() / idle.seconds * 100;
+    }
+    idle.cpuPercent = idle.helperCpuPercent;
     return idle;
 }
 

@@ -23,8 +23,13 @@ struct Plan {
 #endif
     long memoryReads = 1000000;
     double idleCardSeconds = 10;  // the card lying on the reader: its log only
+#ifdef _WIN32
+    double helperIdleSeconds = 30;  // each of the helper's two: steps of 0.033 % under Wine
+#else
+    double helperIdleSeconds = 10;
+#endif
 
-    static Plan Quick() { return {20, 6, 2, 20000, 2}; }
+    static Plan Quick() { return {20, 6, 2, 20000, 2, 2}; }
 };
 
 struct Stops {
@@ -33,9 +38,9 @@ struct Stops {
     std::vector<double> recognMs;
     // The same for a bare thread (bare_thread.h), stopped in turn with
     // recogn's, so that both see the same machine.
-    std::vector<double> bareMs;
+    std::vector<double> bareMs;  // empty when not asked for
 };
-Stops MeasureStops(BenchSession& s, int count);
+Stops MeasureStops(BenchSession& s, int count, bool withBare = true);
 
 struct Detection {
     std::vector<double> latencyMs;  // simPlaceCard to the callback
@@ -54,11 +59,20 @@ struct Idle {
     // line; once an hour while they go on.
     long long countBytes = 0;
     bool cardLying = false;
+    // With the SDK in recogn's helper: that process's CPU of one core over
+    // the same span (negative when the system does not tell it), and the
+    // step it advances in.
+    double helperCpuPercent = -1;
+    double helperStepPercent = 0;
 };
 // Detection polling an empty reader, or one with the card it read lying on
 // it, while the main thread sleeps. Measured from the third poll: the first
 // poll's line, written once, is not part of a day's rate.
 Idle MeasureIdle(BenchSession& s, double seconds, bool cardLying = false);
+
+// The helper's CPU over seconds while recogn is initialised and does
+// nothing (no detection); cpuPercent is the helper's, as helperCpuPercent.
+Idle MeasureHelperAtRest(BenchSession& s, double seconds);
 
 struct Memory {
     std::size_t afterFirstKiB = 0;  // resident size after the first 1,000 reads

@@ -17,7 +17,10 @@ constexpr double kPollPauseMs = 500;
 constexpr double kMaxIdlePercent = 0.1;
 constexpr double kMaxGrowthKiB = 64;
 constexpr double kMaxLogDayBytes = 256.0 * 1024;
-constexpr double kCountsADay = 24;  // el tells repeats that go on once an hour
+constexpr double kCountsADay = 24;         // el tells repeats that go on once an hour
+constexpr double kMaxHelperAddedMs = 0.5;  // a read through the helper, over one in this process
+constexpr double kMaxHelperFieldNs = 100;
+constexpr double kHelperDetectionMs = 2;  // detection's extra allowance with the helper
 
 std::string Fixed(double v, int decimals, const char* unit = "") {
     char buf[64];
@@ -40,6 +43,10 @@ bool Native(const std::string& platform) { return platform == "native"; }
 }  // namespace
 
 void Report::Add(std::string key, std::string figure, std::string value, std::string budget, Verdict v) {
+    if (m_helper) {
+        key = "helper_" + key;
+        figure = "Helper mode: " + figure;
+    }
     m_rows.push_back({std::move(key), std::move(figure), std::move(value), std::move(budget), v});
 }
 
@@ -103,19 +110,21 @@ void Report::StopTimes(const Stops& stops) {
         Verdict::None);
     Add("stop_p99", "StopIdCardDiscern in the pause: 99th percentile", Fixed(p99, 3, " ms"),
         "< " + Fixed(kMaxStopP99Ms, 0, " ms"), Within(p99 < kMaxStopP99Ms));
+    if (stops.bareMs.empty()) return;
     Add("stop_bare", "A bare thread woken from its pause and joined: median / 99th percentile",
         Fixed(Median(stops.bareMs), 3, " / ") + Fixed(Quantile(stops.bareMs, 0.99), 3, " ms"), "(the system's floor)",
         Verdict::None);
 }
 
 void Report::DetectionLatency(const Detection& d) {
-    double limit = kPollPauseMs + d.readMs;
+    double allowance = m_helper ? kHelperDetectionMs : 0;
+    double limit = kPollPauseMs + d.readMs + allowance;
     double max = Max(d.latencyMs);
     std::string n = std::to_string(d.latencyMs.size());
     Add("detect_median", "Card laid to callback: median of " + n, Fixed(Median(d.latencyMs), 1, " ms"),
         "(pause " + Fixed(kPollPauseMs, 0, " ms)"), Verdict::None);
     Add("detect_max", "Card laid to callback: maximum", Fixed(max, 1, " ms") + " (limit " + Fixed(limit, 1, ")"),
-        "<= 500 ms + one read", Within(max <= limit));
+        m_helper ? "<= 500 ms + one read + 2 ms" : "<= 500 ms + one read", Within(max <= limit));
 }
 
 void Report::IdleCost(const Idle& idle) {
@@ -150,6 +159,44 @@ void Report::MemoryUse(const Memory& m) {
     Add("rss_growth", "Growth between the two", Fixed(growth, 0, " KiB"), "<= " + Fixed(kMaxGrowthKiB, 0, " KiB"),
         Within(growth <= kMaxGrowthKiB && m.allRead));
     Add("read_lean_loop", "Time per read in that loop", Fixed(m.secondsPerRead * 1e6, 1, " us"), "", Verdict::None);
+}
+
+void Report::HelperRead(const std::string& key, const std::string& what, double inProcessNs, double helperNs,
+                        double selfServedNs) {
+    double addedMs = (helperNs - inProcessNs) / 1e6;
+    double selfAddedMs = (selfServedNs - inProcessNs) / 1e6;
+    std::string prefix = "ReadIdCard, " + what + ": ";
+    Add("read_" + key + "_in_process", prefix + "SDK in this process", Fixed(inProcessNs / 1000, 1, " us"), "",
+        Verdict::None);
+    Add("read_" + key, prefix + "SDK in the helper", Fixed(helperNs / 1000, 1, " us"), "", Verdict::None);
+    Add("read_" + key + "_added", prefix + "time the helper adds", Fixed(addedMs, 3, " ms"),
+        "<= " + Fixed(kMaxHelperAddedMs, 1, " ms"), Within(addedMs <= kMaxHelperAddedMs));
+    Add("read_" + key + "_self_served", prefix + "SDK in the helper, its simulator serving itself",
+        Fixed(selfServedNs / 1000, 1, " us"), "", Verdict::None);
+    Add("read_" + key + "_self_served_added", prefix + "time the helper adds, its simulator serving itself",
+        Fixed(selfAddedMs, 3, " ms"), "<= " + Fixed(kMaxHelperAddedMs, 1, " ms"),
+        Within(selfAddedMs <= kMaxHelperAddedMs));
+}
+
+void Report::HelperField(const std::string& key, const std::string& what, double inProcessNs, double helperNs) {
+    Add("field_" + key, "GetIdCardData, " + what,
+        Fixed(helperNs, 0, " ns") + " (in this process " + Fixed(inProcessNs, 0, " ns)"),
+        "<= " + Fixed(kMaxHelperFieldNs, 0, " ns"), Within(helperNs <= kMaxHelperFieldNs));
+}
+
+void Report::HelperIdle(const Idle& idle, bool detecting) {
+    std::string key = detecting ? "idle_cpu" : "rest_cpu";
+    std::string figure = detecting ? "Idle detection, empty reader: the helper's CPU of one core"
+                                   : "Initialised, no detection: the helper's CPU of one core";
+    std::string budget = "< " + Fixed(kMaxIdlePercent, 1, " %");
+    if (idle.helperCpuPercent < 0) {
+        Add(key, figure, "not measured (the system gives no CPU time of the helper)", budget, Verdict::None);
+        return;
+    }
+    std::string value = Fixed(idle.helperCpuPercent, 4, " %") + " (" + std::to_string(idle.polls) + " polls in " +
+                        Fixed(idle.seconds, 0, " s");
+    if (idle.helperStepPercent >= 0.0001) value += "; steps of " + Fixed(idle.helperStepPercent, 3, " %");
+    Add(key, figure, value + ")", budget, Within(idle.helperCpuPercent < kMaxIdlePercent));
 }
 
 void Report::Print(std::ostream& out) const {

@@ -34,6 +34,21 @@ public:
     // The log alone (of a card lying on the reader).
     void IdleLog(const Idle& idle);
     void MemoryUse(const Memory& m);
+
+    // The rows added from here on are of the SDK in recogn's helper: their
+    // keys begin "helper_", their figures say so, and detection's limit
+    // allows for the round trips.
+    void SetHelper(bool helper) { m_helper = helper; }
+    // One ReadIdCard in this process, through the helper and through the
+    // helper whose simulator serves itself, medians in ns, and the time the
+    // helper adds in both.
+    void HelperRead(const std::string& key, const std::string& what, double inProcessNs, double helperNs,
+                    double selfServedNs);
+    // One GetIdCardData call through the helper, beside the same call in
+    // this process, medians in ns.
+    void HelperField(const std::string& key, const std::string& what, double inProcessNs, double helperNs);
+    // The helper process's CPU: at rest, or polling an empty reader.
+    void HelperIdle(const Idle& idle, bool detecting);
     void Note(const std::string& text) { m_notes.push_back(text); }
 
     void Print(std::ostream& out) const;
@@ -53,6 +68,7 @@ private:
     std::string m_platform;
     std::vector<Row> m_rows;
     std::vector<std::string> m_notes;
+    bool m_helper = false;
 };
 
 }  // namespace bench

@@ -5,6 +5,7 @@
 #include <psapi.h>
 #else
 #include <sys/resource.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -42,6 +43,19 @@ double CpuTimeStepSeconds() {
     return wine ? 0.01 : 0.015625;
 }
 
+double OtherProcessCpuSeconds(unsigned long id) {
+    HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, static_cast<DWORD>(id));
+    if (!process) return -1;
+    FILETIME created, exited, kernel, user;
+    bool got = GetProcessTimes(process, &created, &exited, &kernel, &user) != 0;
+    CloseHandle(process);
+    return got ? Seconds(kernel, user) : -1;
+}
+
+double OtherProcessCpuStepSeconds() { return CpuTimeStepSeconds(); }
+
+unsigned long OwnProcessId() { return GetCurrentProcessId(); }
+
 std::size_t ResidentKiB() {
     PROCESS_MEMORY_COUNTERS counters{};
     if (!GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof counters)) return 0;
@@ -75,6 +89,19 @@ double ThreadCpuSeconds() {
 }
 
 double CpuTimeStepSeconds() { return 1e-6; }
+
+// The process's CPU-time clock counts in nanoseconds (/proc's stat only in
+// 10 ms ticks).
+double OtherProcessCpuSeconds(unsigned long id) {
+    clockid_t clock;
+    timespec t{};
+    if (clock_getcpuclockid(static_cast<pid_t>(id), &clock) != 0 || clock_gettime(clock, &t) != 0) return -1;
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+double OtherProcessCpuStepSeconds() { return 1e-9; }
+
+unsigned long OwnProcessId() { return static_cast<unsigned long>(getpid()); }
 
 std::size_t ResidentKiB() {
     // statm: total and resident size in pages.

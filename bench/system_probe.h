@@ -15,6 +15,14 @@ double ThreadCpuSeconds();
 // the clock tick (15.6 ms; 10 ms under Wine, which counts in Linux ticks).
 double CpuTimeStepSeconds();
 
+// CPU time of another process of this user (the helper), and the step in
+// which it advances; negative when the system does not tell it.
+double OtherProcessCpuSeconds(unsigned long id);
+double OtherProcessCpuStepSeconds();
+
+// This process's id.
+unsigned long OwnProcessId();
+
 // Resident size of the process (working set on Windows).
 std::size_t ResidentKiB();
 

@@ -3,7 +3,8 @@
 //
 //   recogn_bench [--quick] [--only PART] [--log-level N] [--tsv FILE]
 //     PART: reads, instant (the reads on the instant SDK only), fields,
-//     stop, detection, idle or memory. N: el's level (default 4); at 3 el
+//     stop, detection, idle, memory or helper (the SDK in recogn's helper
+//     program, beside reads and queries in this process). N: el's level (default 4); at 3 el
 //     drops a successful read's line, and the instant read's rows say so.
 //   recogn_bench --calls N CASE   N calls of one case and nothing else, for
 //     callgrind's instruction counts. CASE: recogn or direct (a lean read),
@@ -12,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <iterator>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -62,6 +64,76 @@ void TimeFields(BenchSession& s, Report& report, int runs) {
         for (int i = 0; i < runs; ++i) ns.push_back(BatchNs(query, batch));
         report.Field(c.key, c.what, Median(ns));
     }
+}
+
+// The median ns of one ReadIdCard through recogn.
+double ReadMedianNs(BenchSession& s, SdkWork work, int runs) {
+    s.Use(work);
+    auto library = [&] { s.LibraryRead(); };
+    long batch = BatchFor(library, 20);
+    std::vector<double> ns;
+    for (int i = 0; i < runs; ++i) ns.push_back(BatchNs(library, batch));
+    return Median(ns);
+}
+
+std::vector<double> FieldMediansNs(BenchSession& s, int runs) {
+    PrepareFieldQueries(s);
+    char buffer[256];
+    std::vector<double> medians;
+    for (const FieldCase& c : kFieldCases) {
+        auto query = [&] { QueryField(s, c, buffer); };
+        long batch = BatchFor(query, 10);
+        std::vector<double> ns;
+        for (int i = 0; i < runs; ++i) ns.push_back(BatchNs(query, batch));
+        medians.push_back(Median(ns));
+    }
+    return medians;
+}
+
+// The SDK in recogn's helper, its simulator forwarding to this process's.
+// Reads and queries are timed in this process first, then recogn is started
+// again with the helper; the two cannot alternate batch by batch, since a
+// switch restarts the helper.
+void TimeHelper(BenchSession& s, Report& report, int runs, const Plan& plan) {
+    std::vector<const ReadCase*> reads;
+    for (const ReadCase& c : kReadCases) {
+        if (c.work != SdkWork::Instant) reads.push_back(&c);
+    }
+    std::vector<double> inProcessReadNs;
+    for (const ReadCase* c : reads) inProcessReadNs.push_back(ReadMedianNs(s, c->work, runs));
+    std::vector<double> inProcessFieldNs = FieldMediansNs(s, runs);
+
+    s.UseHelper(true);
+    report.SetHelper(true);
+    report.Note(
+        "Helper mode: no figures against direct SDK calls, the instant SDK, a bare thread's stop or memory: a "
+        "direct call is made in this process while recogn's go to another, bin/instant has no helper beside it, "
+        "and the helper's own memory is not this process's.");
+    std::cerr << "recogn_bench: helper mode skips the direct-call, instant SDK, bare thread and memory figures "
+                 "(the SDK runs in another process)\n";
+    std::vector<double> helperReadNs;
+    for (const ReadCase* c : reads) helperReadNs.push_back(ReadMedianNs(s, c->work, runs));
+    // Each SDK call of those reads also went from the helper's simulator to
+    // this one and back: timed again without that.
+    for (std::size_t i = 0; i < reads.size(); ++i) {
+        s.UseSelfServedHelper(reads[i]->work);
+        auto library = [&] { s.LibraryRead(); };
+        long batch = BatchFor(library, 20);
+        std::vector<double> ns;
+        for (int r = 0; r < runs; ++r) ns.push_back(BatchNs(library, batch));
+        report.HelperRead(reads[i]->key, reads[i]->what, inProcessReadNs[i], helperReadNs[i], Median(ns));
+    }
+    s.UseHelper(true);
+    std::vector<double> helperFieldNs = FieldMediansNs(s, runs);
+    for (std::size_t i = 0; i < std::size(kFieldCases); ++i) {
+        report.HelperField(kFieldCases[i].key, kFieldCases[i].what, inProcessFieldNs[i], helperFieldNs[i]);
+    }
+    report.StopTimes(MeasureStops(s, plan.stops, false));
+    report.DetectionLatency(MeasureDetection(s, plan.detections));
+    report.HelperIdle(MeasureHelperAtRest(s, plan.helperIdleSeconds), false);
+    report.HelperIdle(MeasureIdle(s, plan.helperIdleSeconds), true);
+    report.SetHelper(false);
+    s.UseHelper(false);
 }
 
 bool RepeatCase(BenchSession& s, const std::string& name, long n) {
@@ -132,6 +204,7 @@ int main(int argc, char** argv) {
             report.IdleLog(MeasureIdle(session, plan.idleCardSeconds, true));
         }
         if (wanted("memory")) report.MemoryUse(MeasureMemory(session, plan.memoryReads));
+        if (wanted("helper")) TimeHelper(session, report, runs, plan);
         report.Note("Medians of " + std::to_string(runs) + " batches; el logged to " + session.logPath() + ".");
         report.Print(std::cout);
         if (tsv) report.WriteTsv(tsv);
