@@ -83,7 +83,9 @@ TEST_P(ReaderOutageTest, NoCallbackWhileAwayAndDetectionResumes) {
     ASSERT_FALSE(first.empty());
     EXPECT_EQ(first.back(), o.pollLog);
     log->Clear();
-    ASSERT_TRUE(waitUntil([&] { return Polls() >= 4; }));
+    // The second poll may have written its line before the log was cleared:
+    // in helper mode, where each line is counted, wait for one poll more.
+    ASSERT_TRUE(waitUntil([&] { return Polls() >= (HelperMode() ? 5u : 4u); }));
     if (HelperMode()) {
         // Each poll's line in full (see the fixture).
         EXPECT_EQ(recorder.Events().size(), 1u) << "a callback while the reader was away";
