@@ -80,6 +80,11 @@ int IdCardReader::InitHelper(const std::string& folder) {
     if (std::optional<std::string> full = os::FullFolderOf(g_hModule)) {
         if (!full->empty()) dir = *full;
     }
+    // The helper writes the engine's lines, so this process's el may see
+    // its first call only much later, on the detection thread, when the host
+    // may be changing its environment: el reads its settings now, within
+    // InitIdCard, as it does in-process.
+    elGetLogPath(nullptr, 0);
     m_pHelper = SdkHelper::Start(dir);
     return m_pHelper ? 0 : -1;
 }
