@@ -15,7 +15,10 @@
 #include "el/el_api.h"
 #include "os/environment.h"
 #include "os/file.h"
+#include "os/library.h"
+#include "os/library_probe.h"
 #include "os/module_folder.h"
+#include "os/text.h"
 #include "reader_log.h"
 #include "sdk_helper.h"
 
@@ -80,7 +83,9 @@ int IdCardReader::InitHelper(const std::string& folder) {
     if (std::optional<std::string> full = os::FullFolderOf(g_hModule)) {
         if (!full->empty()) dir = *full;
     }
-    m_pHelper = SdkHelper::Start(dir);
+    // The SDK's header picks the helper that can load it.
+    const std::string sdkPath = folder + os::LibraryFileName("termb");
+    m_pHelper = SdkHelper::Start(dir, os::LibraryBits(os::AnsiToUtf8(sdkPath)));
     return m_pHelper ? 0 : -1;
 }
 
