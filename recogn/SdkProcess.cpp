@@ -15,7 +15,10 @@
 #include "el/el_api.h"
 #include "os/environment.h"
 #include "os/file.h"
+#include "os/library.h"
+#include "os/library_probe.h"
 #include "os/module_folder.h"
+#include "os/text.h"
 #include "reader_log.h"
 #include "sdk_helper.h"
 
@@ -85,7 +88,9 @@ int IdCardReader::InitHelper(const std::string& folder) {
     // may be changing its environment: el reads its settings now, within
     // InitIdCard, as it does in-process.
     elGetLogPath(nullptr, 0);
-    m_pHelper = SdkHelper::Start(dir);
+    // The SDK's header picks the helper that can load it.
+    const std::string sdkPath = folder + os::LibraryFileName("termb");
+    m_pHelper = SdkHelper::Start(dir, os::LibraryBits(os::AnsiToUtf8(sdkPath)));
     return m_pHelper ? 0 : -1;
 }
 

@@ -74,7 +74,10 @@ Stage::Stage(const StageOptions& options) {
     if (!options.scenario.empty()) WriteFile(File("termb-sim.json"), options.scenario);
 }
 
-std::string Stage::HelperFileName() { return kWindows ? "recogn_helper.exe" : "recogn_helper"; }
+std::string Stage::HelperFileName() {
+    if (!kWindows) return "recogn_helper";
+    return sizeof(void*) == 8 ? "recogn_helper64.exe" : "recogn_helper.exe";
+}
 
 Stage::~Stage() {
     std::error_code ec;

@@ -40,7 +40,8 @@ public:
     std::string recognPath() const { return m_dir + Sep() + m_recognName; }
     std::string sdkPath() const;
     std::string helperPath() const { return File(HelperFileName()); }
-    // recogn_helper.exe, recogn_helper.
+    // The helper the library starts for an SDK of its own bitness:
+    // recogn_helper.exe, recogn_helper64.exe (64-bit Windows), recogn_helper.
     static std::string HelperFileName();
     std::string File(const std::string& name) const { return m_dir + Sep() + name; }
     static std::string Sep();

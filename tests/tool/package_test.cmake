@@ -60,6 +60,12 @@ if(WINDOWS)
   set(SHIPPED bin/recogn.dll bin/el.dll bin/idcard.exe bin/recogn_helper.exe)
   set(SIMULATED simulator/termb.dll simulator/recogn.dll simulator/el.dll simulator/idcard.exe
     simulator/recogn_helper.exe)
+  # The 64-bit package's recogn_helper.exe is the 32-bit helper, for a
+  # 32-bit SDK; its own helper is recogn_helper64.exe.
+  if(BITS EQUAL 64)
+    list(APPEND SHIPPED bin/recogn_helper64.exe)
+    list(APPEND SIMULATED simulator/recogn_helper64.exe)
+  endif()
   expect_files(include/recogn.h ${SHIPPED} lib/recogn.dll.a lib/recogn.lib lib/recogn.def
     lib/pkgconfig/recogn.pc lib/cmake/recogn/recognConfig.cmake ${SIMULATED} USAGE.txt)
   list(TRANSFORM BINDING_FILES PREPEND bindings/)
@@ -130,8 +136,10 @@ foreach(file IN LISTS SHIPPED SIMULATED)
   if(WINDOWS)
     check(WHAT "objdump -p ${file}" COMMAND ${OBJDUMP} -p ${PREFIX}/${file} OUTPUT headers)
     expect_contains("${file}" "${headers}" "Resource Directory [.rsrc]")
-    # Every file of the build's own bitness: PE32 or PE32+.
-    if(BITS EQUAL 64)
+    # Every file of the build's own bitness, PE32 or PE32+, but the 64-bit
+    # package's 32-bit helper.
+    get_filename_component(name ${file} NAME)
+    if(BITS EQUAL 64 AND NOT name STREQUAL "recogn_helper.exe")
       expect_contains("${file}" "${headers}" "(PE32+)")
     else()
       expect_contains("${file}" "${headers}" "(PE32)")

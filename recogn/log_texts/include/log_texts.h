@@ -64,6 +64,8 @@ inline constexpr LogText kFingerprintGrown{"GetFPData", "id card FP data larger 
 // line names the call and then what went wrong.
 inline constexpr LogText kUnknownSdkProcess{"Init", " unknown sdk_process setting, the sdk is loaded in-process: "};
 inline constexpr LogText kSdkOtherBitness{"Init", " sdk is of another bitness, using the sdk helper: "};
+// On 64-bit Windows, a 32-bit SDK and the 32-bit helper taken for it.
+inline constexpr LogText kHelperChosen{"Init", " sdk helper chosen by the sdk's bitness: "};
 inline constexpr LogText kHelperMissing{"Init", " sdk helper not found "};  // then the helper's path
 inline constexpr LogText kHelperNotStarted{"Init", " sdk helper did not start: "};
 inline constexpr LogText kHelperInitFault{"Init", " sdk helper failed: "};

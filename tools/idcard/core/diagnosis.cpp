@@ -149,6 +149,8 @@ std::optional<std::string> SdkFailure(const SdkProbe& sdk) {
         return std::string("the reader SDK ") + kSdkFile + " is missing from " + folder + ", the folder of " +
                kRecognFile + " where it is looked for";
     }
+    // Read through the helper, it is no cause.
+    if (sdk.RunsInHelper()) return std::nullopt;
     if (!sdk.Loaded()) {
         std::string cause = "the reader SDK " + sdk.File() + " is there but could not be loaded: " + sdk.LoadError();
         if (std::string bitness = sdk.OtherBitness(); !bitness.empty()) cause += "; " + bitness;

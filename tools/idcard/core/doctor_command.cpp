@@ -103,6 +103,9 @@ Check SdkLoadCheck(const SdkProbe& sdk) {
     if (!sdk.Present()) {
         c.verdict = Verdict::NotReached;
         c.text = "no SDK file to load";
+    } else if (sdk.RunsInHelper()) {
+        c.text = "a 32-bit SDK, which this 64-bit recogn runs in " + sdk.HelperFile() +
+                 " (32-bit), as for an SDK of the other bitness";
     } else if (!sdk.Loaded()) {
         c.verdict = Verdict::Fail;
         c.text = "the system does not load it: " + sdk.LoadError();
@@ -113,6 +116,7 @@ Check SdkLoadCheck(const SdkProbe& sdk) {
         c.text = "reader SDK " + (version.empty() ? std::string("(version unknown)") : version) + " loaded";
     }
     c.details = {{"loaded", sdk.Loaded()},
+                 {"helper", sdk.RunsInHelper() ? Json(sdk.HelperFile()) : Json()},
                  {"error", OrNull(sdk.LoadError())},
                  {"missing_dependencies", dependencies},
                  {"version", OrNull(sdk.Version())}};

@@ -68,8 +68,26 @@ std::string SdkProbe::OtherBitness() const {
     const int bits = m_present && !Loaded() ? os::LibraryBits(m_file) : 0;
     const int own = static_cast<int>(sizeof(void*) * 8);
     if (bits == 0 || bits == own) return "";
-    return "it is a " + std::to_string(bits) + "-bit library, and this recogn is " + std::to_string(own) +
-           "-bit: it needs a " + std::to_string(own) + "-bit reader SDK beside it";
+    const std::string said =
+        "it is a " + std::to_string(bits) + "-bit library, and this recogn is " + std::to_string(own) + "-bit: ";
+    if (RunsInHelper()) return said + "it runs it in " + kOtherBitnessHelper + " (32-bit) beside it";
+    return said + "it needs a " + std::to_string(own) + "-bit reader SDK beside it";
+}
+
+bool SdkProbe::RunsInHelper() const {
+    // Only a 64-bit Windows recogn has a helper of the other bitness: the
+    // 32-bit recogn_helper.exe, for a 32-bit SDK (a 64-bit SDK's own helper
+    // is recogn_helper64.exe).
+#ifdef _WIN64
+    if (!m_present || Loaded() || os::LibraryBits(m_file) != 32) return false;
+    return os::LibraryBits(HelperFile()) == 32;
+#else
+    return false;
+#endif
+}
+
+std::string SdkProbe::HelperFile() const {
+    return m_file.empty() ? "" : (fs::u8path(m_file).parent_path() / fs::u8path(kOtherBitnessHelper)).u8string();
 }
 
 std::vector<std::string> SdkProbe::MissingDependencies() const {

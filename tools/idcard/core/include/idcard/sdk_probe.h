@@ -18,6 +18,8 @@ namespace idcard {
 // "librecogn.so").
 inline const std::string kRecognFile = os::LibraryFileName("recogn");
 inline const std::string kSdkFile = os::LibraryFileName("termb");
+// The helper a 64-bit Windows recogn starts for a 32-bit SDK.
+inline const std::string kOtherBitnessHelper = "recogn_helper.exe";
 
 // Where the recogn in this process was loaded from, as the tool shows paths
 // (found through a run path such as $ORIGIN/../lib: without "bin/.."); empty
@@ -45,8 +47,14 @@ public:
     std::string LoadError() const { return m_module.ErrorTextUtf8(); }
     // When it did not load and is a library of the other bitness than this
     // process (and so recogn): "it is a 32-bit library, and this recogn is
-    // 64-bit: ..."; else empty.
+    // 64-bit: ..." (that it runs in the helper, or that it needs an SDK of
+    // recogn's bitness); else empty.
     std::string OtherBitness() const;
+    // True when it did not load for its bitness and recogn runs it in the
+    // helper of its bitness, which is there beside it (HelperFile).
+    bool RunsInHelper() const;
+    // Where that helper is looked for; empty when recogn's file is unknown.
+    std::string HelperFile() const;
     // Libraries it imports that cannot be found (Windows; see
     // os/library_probe.h).
     std::vector<std::string> MissingDependencies() const;
