@@ -84,27 +84,9 @@ protected:
     }
 
     bool BitmapSize(int bitmap, int& width, int& height) {
-#ifdef _WIN32
-        BITMAP info{};
-        if (!GetObjectA(reinterpret_cast<HBITMAP>(static_cast<std::intptr_t>(bitmap)), sizeof info, &info))
-            return false;
-        width = info.bmWidth;
-        height = info.bmHeight;
-        return true;
-#else
-        auto fn = ElLib().Get<int (*)(int, int*, int*, int*)>("elBitmapInfo");
-        return fn && fn(bitmap, &width, &height, nullptr) == 0;
-#endif
+        return support::PhotoBitmapSize(ElLib(), bitmap, width, height);
     }
-    void FreeBitmap(int bitmap) {
-#ifdef _WIN32
-        DeleteObject(reinterpret_cast<HBITMAP>(static_cast<std::intptr_t>(bitmap)));
-#else
-        auto fn = ElLib().Get<int (*)(int)>("elDeleteBitmap");
-        ASSERT_TRUE(fn);
-        EXPECT_EQ(fn(bitmap), 0);
-#endif
-    }
+    void FreeBitmap(int bitmap) { support::FreePhotoBitmap(ElLib(), bitmap); }
     const support::Library& ElLib() {
         if (!m_el.ok()) m_el = support::Library(stage->File(support::LibraryFileName("el")));
         return m_el;

@@ -14,6 +14,7 @@
 
 #include "host_lib.h"
 #include "log_capture.h"
+#include "photo_handle.h"
 #include "os/environment.h"
 #include "platform_util.h"
 #include "recogn_log_lines.h"
@@ -104,27 +105,9 @@ protected:
 
     // Size of a bitmap handle from GetIdCardPhoto; false when it is none.
     bool BitmapSize(int bitmap, int& width, int& height) {
-#ifdef _WIN32
-        BITMAP info{};
-        if (!GetObjectA(reinterpret_cast<HBITMAP>(static_cast<std::intptr_t>(bitmap)), sizeof info, &info))
-            return false;
-        width = info.bmWidth;
-        height = info.bmHeight;
-        return true;
-#else
-        auto fn = ElLib().Get<int (*)(int, int*, int*, int*)>("elBitmapInfo");
-        return fn && fn(bitmap, &width, &height, nullptr) == 0;
-#endif
+        return support::PhotoBitmapSize(ElLib(), bitmap, width, height);
     }
-    void FreeBitmap(int bitmap) {
-#ifdef _WIN32
-        DeleteObject(reinterpret_cast<HBITMAP>(static_cast<std::intptr_t>(bitmap)));
-#else
-        auto fn = ElLib().Get<int (*)(int)>("elDeleteBitmap");
-        ASSERT_TRUE(fn);
-        EXPECT_EQ(fn(bitmap), 0);
-#endif
-    }
+    void FreeBitmap(int bitmap) { support::FreePhotoBitmap(ElLib(), bitmap); }
     // Asks the staged el where its log is, as a program about to read the
     // log does: el then writes out the count of the repeats it is holding.
     void TellFoldedRepeats() {
