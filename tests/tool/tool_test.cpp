@@ -911,8 +911,8 @@ TEST_P(DoctorTest, EveryStepAndTheVerdict) {
                                                 "\".");
 }
 
-// In place of the SDK file, something else: a folder, and (where links
-// can be made) a link that loops and one that leads nowhere.
+// In place of the SDK file nothing (sdkAs ""), or something else: a folder,
+// and (where links can be made) a link that loops and one that leads nowhere.
 DoctorCase SdkNotAFile(const char* name, const char* sdkAs, const char* saying) {
     DoctorCase c{name,
                  "resident-card.json",
@@ -980,19 +980,7 @@ INSTANTIATE_TEST_SUITE_P(
                    {{"sdk_kind", "warning"}},
                    "sdk_kind",
                    {"simulated", "never a real card"}},
-        DoctorCase{"sdk_missing",
-                   "resident-card.json",
-                   true,
-                   false,
-                   "",
-                   2,
-                   {{"sdk_file", "failed"},
-                    {"sdk_loads", "not_reached"},
-                    {"entry_points", "not_reached"},
-                    {"sdk_kind", "not_reached"},
-                    {"port", "not_reached"}},
-                   "sdk_file",
-                   {"is missing"}},
+        SdkNotAFile("sdk_missing", "", "is missing"),
         DoctorCase{"sdk_needs_dependency",
                    "resident-card.json",
                    true,
