@@ -23,6 +23,9 @@ namespace {
 using namespace std::chrono_literals;
 namespace rl = recogn_log;
 
+// The test-only helper that answers as told (garbage, silence, too many bytes).
+const char* const kFakeHelper = support::kWindows ? "recogn_fake_helper.exe" : "recogn_fake_helper";
+
 class HelperModeTest : public ::testing::Test {
 protected:
     void SetUp() override { CallbackRecorder::Instance().Reset(); }
@@ -174,7 +177,7 @@ TEST_F(HelperModeTest, InitFailsWithOneLineSayingWhich) {
         SCOPED_TRACE(c.what);
         support::StageOptions options;
         options.withHelper = c.withHelper;
-        if (c.fakeMode) options.helperFrom = support::kWindows ? "recogn_fake_helper.exe" : "recogn_fake_helper";
+        if (c.fakeMode) options.helperFrom = kFakeHelper;
         fake.Set(c.fakeMode ? std::optional<std::string>(c.fakeMode) : std::nullopt);
         Load(options);
         log.Clear();
@@ -226,7 +229,7 @@ TEST_F(HelperModeTest, AFaultyHelperIsEndedAndRefusedUntilDeinit) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.fakeMode);
         support::StageOptions options;
-        options.helperFrom = support::kWindows ? "recogn_fake_helper.exe" : "recogn_fake_helper";
+        options.helperFrom = kFakeHelper;
         fake.Set(c.fakeMode);
         Load(options);
         const std::string fault = RecognLine("ERROR", rl::kHelperReadFault, c.detail);
@@ -251,7 +254,7 @@ TEST_F(HelperModeTest, AFaultyHelperIsEndedAndRefusedUntilDeinit) {
 
 TEST_F(HelperModeTest, ASilentHelperTimesOut) {
     support::StageOptions options;
-    options.helperFrom = support::kWindows ? "recogn_fake_helper.exe" : "recogn_fake_helper";
+    options.helperFrom = kFakeHelper;
     fake.Set("silent-on-read");
     Load(options);
     ASSERT_EQ(api->InitIdCard(), 0);
@@ -266,7 +269,7 @@ TEST_F(HelperModeTest, ASilentHelperTimesOut) {
 // The host copies no more than it was told, whatever the helper says.
 TEST_F(HelperModeTest, FingerprintBytesBeyondTheSizeToldAreRefused) {
     support::StageOptions options;
-    options.helperFrom = support::kWindows ? "recogn_fake_helper.exe" : "recogn_fake_helper";
+    options.helperFrom = kFakeHelper;
     fake.Set("fingerprint-overrun");
     Load(options);
     ASSERT_EQ(api->InitIdCard(), 0);
