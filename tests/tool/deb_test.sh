@@ -104,9 +104,11 @@ installed_steps() {
     # shellcheck disable=SC2086
     dpkg --purge $PACKAGES
     for package in $PACKAGES; do
-        if dpkg-query -W -f='${Status}\n' "$package" 2>/dev/null | grep -q installed; then
-            fail "$package is still known to dpkg after --purge"
-        fi
+        status=$(dpkg-query -W -f='${Status}' "$package" 2>/dev/null || true)
+        case $status in
+            "" | *" not-installed") ;;
+            *) fail "$package is still known to dpkg after --purge: $status" ;;
+        esac
     done
 }
 
@@ -136,6 +138,8 @@ if [ "$MODE" = outside ]; then
     lintian --fail-on error --pedantic "$WORK"/debs/*.deb >"$WORK/lintian.txt" 2>&1 || status=$?
     grep -v '^running with root privileges' "$WORK/lintian.txt" || true
     [ "$status" -eq 0 ] || fail "lintian found errors (status $status)"
+    unshare --mount true 2>/dev/null ||
+        fail "this machine refuses a mount namespace (unshare --mount), which the test's clean root needs: run it as root with the right to mount (CI does)"
     exec unshare --mount --fork "$0" --in-namespace "$SOURCE" "$BUILD" "$WORK"
 fi
 
