@@ -154,10 +154,11 @@ mount -t tmpfs recogn-layers "$LAYERS" || fail "cannot mount a tmpfs (is this a 
 mkdir "$LAYERS/upper" "$LAYERS/work"
 mount -t overlay overlay -o "lowerdir=/,upperdir=$LAYERS/upper,workdir=$LAYERS/work" "$ROOT" ||
     fail "cannot mount an overlay of / at $ROOT"
+# Unmounted in the end, the root with all below it and then the layers
+# (the namespace's end would drop them too).
 cleanup() {
-    for mounted in "$ROOT/mnt" "$ROOT/run" "$ROOT/tmp" "$ROOT/dev" "$ROOT/proc" "$ROOT"; do
-        umount "$mounted" 2>/dev/null || true
-    done
+    umount -R "$ROOT" || echo "deb_test: could not unmount $ROOT" >&2
+    umount "$LAYERS" || echo "deb_test: could not unmount $LAYERS" >&2
 }
 trap cleanup EXIT
 mount -t proc proc "$ROOT/proc"
