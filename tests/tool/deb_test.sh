@@ -99,7 +99,14 @@ installed_steps() {
 
     step "dpkg -r"
     # shellcheck disable=SC2086
+    files=$(dpkg -L $PACKAGES | while read -r path; do if [ ! -d "$path" ]; then echo "$path"; fi; done)
+    [ -n "$files" ] || fail "dpkg -L lists no files of the packages"
+    # shellcheck disable=SC2086
     dpkg -r $PACKAGES
+    # None is a configuration file, so -r alone takes every one away.
+    for path in $files; do
+        if [ -e "$path" ] || [ -L "$path" ]; then fail "dpkg -r left $path"; fi
+    done
     step "dpkg --purge"
     # shellcheck disable=SC2086
     dpkg --purge $PACKAGES
