@@ -24,8 +24,9 @@ int IdCardReader::Init(bool allowHelper) {
     }
 
     // The SDK lies in the folder of this library's own file (a file name
-    // without a folder part gives the bare root, as it always has).
-    std::optional<std::string> folder = os::FolderOf(g_hModule);
+    // without a folder part gives the bare root, as it always has); the
+    // helper's is the library's folder.
+    std::optional<std::string> folder = g_sdkFolder.empty() ? os::FolderOf(g_hModule) : g_sdkFolder;
     std::string dir, sdkPath;
     if (folder) {
         dir = folder->empty() ? std::string(1, os::kSeparator) : *folder;

@@ -5,6 +5,7 @@
 void* g_hModule = nullptr;
 IdCardReader* g_pReader = nullptr;
 int g_nInitCount = 0;
+std::string g_sdkFolder;
 
 extern "C" {
 

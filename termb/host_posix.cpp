@@ -77,9 +77,9 @@ void RemoveFile(const std::string& path) { std::remove(path.c_str()); }
 void RemoveDir(const std::string& path) { rmdir(path.c_str()); }
 
 void ReportProblem(const std::string& text) {
-    // el as the host loaded it; never loaded here.
+    // el as the host loaded it, by its SONAME; never loaded here.
     using WriteInfo = void (*)(int, const char*, ...);
-    if (void* el = dlopen("libel.so", RTLD_LAZY | RTLD_NOLOAD)) {
+    if (void* el = dlopen(TERMB_EL_SONAME, RTLD_LAZY | RTLD_NOLOAD)) {
         auto write = reinterpret_cast<WriteInfo>(dlsym(el, "elWriteInfo"));
         if (write) write(2, "(%s) %s", "termb simulator", text.c_str());
         dlclose(el);

@@ -1,8 +1,8 @@
 // recogn_helper: the reader engine in a process of its own, for a library
 // that cannot or should not load the SDK itself (platform/sdk_helper.h). It
-// loads the SDK from its own folder, answers the library's requests one at
-// a time on its standard input and output (platform/helper_protocol.h) and
-// ends when the library deinitialises, goes away (its input closes) or
+// loads the SDK from the library's folder (its one argument; its own folder
+// without one), answers the library's requests one at a time on its
+// standard input and output (platform/helper_protocol.h) and ends when the library deinitialises, goes away (its input closes) or
 // sends a malformed request. Its engine logs through its own el to the log
 // the library uses (same folder, same environment), each line before the
 // answer it goes with.
@@ -22,6 +22,9 @@
 // The engine finds the SDK beside the module holding this address: here,
 // the helper program.
 void* g_hModule = &g_hModule;
+// The library names its own folder, which need not be the helper's: an
+// installed helper lies in a subfolder of it (platform/sdk_helper.h).
+std::string g_sdkFolder;
 
 namespace {
 
@@ -73,7 +76,8 @@ void Serve(IdCardReader& reader, Call call, Answer& answer) {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    if (argc > 1) g_sdkFolder = argv[1];
     os::parent::useBinaryStdio();
     // One reader, as in the library; it closes the port if the library goes
     // without deinitialising.

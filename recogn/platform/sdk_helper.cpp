@@ -3,6 +3,7 @@
 #include "sdk_helper.h"
 
 #include "el/el_api.h"
+#include "os/file.h"
 #include "os/file_clock.h"
 #include "os/text.h"
 #include "reader_log.h"
@@ -39,7 +40,13 @@ std::string SdkHelper::FileName(int sdkBits) {
 }
 
 std::unique_ptr<SdkHelper> SdkHelper::Start(const std::string& folder, int sdkBits) {
-    const std::string path = folder + FileName(sdkBits);
+    // Beside the library, else in its subfolder recogn/, where an installed
+    // system keeps programs out of its shared-library folder. Missing, the
+    // first place is named.
+    const std::string beside = folder + FileName(sdkBits);
+    const std::string inSubfolder = folder + kSubfolder + os::kSeparator + FileName(sdkBits);
+    const std::string& path =
+        os::PathExists(beside.c_str()) || !os::PathExists(inSubfolder.c_str()) ? beside : inSubfolder;
 #if defined(_WIN64)
     // The helper of the other bitness is said; the usual one is not, so that
     // the lines stay those of the SDK in-process.
@@ -51,6 +58,8 @@ std::unique_ptr<SdkHelper> SdkHelper::Start(const std::string& folder, int sdkBi
     }
     os::ProcessOptions options;
     options.program = os::AnsiToUtf8(path);
+    // The helper loads the SDK from this library's folder, wherever it lies.
+    options.arguments.push_back(os::AnsiToUtf8(folder));
     options.exitGrace = kExitGrace;
     std::string why;
     std::optional<os::Process> process = os::Process::start(options, why);

@@ -347,6 +347,23 @@ TEST_F(HelperModeTest, AFolderWithSpacesAndChineseInItsName) {
     EXPECT_NE(card[18], "no photo");
 }
 
+// An installed system keeps the helper in the recogn/ subfolder of the
+// library's folder, where no SDK lies: it runs the SDK beside the library.
+TEST_F(HelperModeTest, AHelperInTheRecognSubfolderRunsTheSdkBesideTheLibrary) {
+    support::StageOptions options;
+    options.withHelper = false;
+    Load(options);
+    const std::filesystem::path subfolder = std::filesystem::u8path(stage->dir()) / "recogn";
+    std::filesystem::create_directory(subfolder);
+    std::filesystem::copy_file(std::filesystem::u8path(support::BinFile(support::Stage::HelperFileName())),
+                               subfolder / support::Stage::HelperFileName());
+    ASSERT_EQ(api->InitIdCard(), 0) << ::testing::PrintToString(log.Entries());
+    EXPECT_FALSE(SdkInThisProcess());
+    ASSERT_EQ(api->ReadIdCard(), 0);
+    EXPECT_NE(api->Field(RECOGN_A_NAME), "<-1>");
+    EXPECT_EQ(api->DeinitIdCard(), 0);
+}
+
 // A host that loads the library by a relative name still has the helper
 // started by full path, from the library's folder.
 TEST_F(HelperModeTest, ALibraryLoadedByARelativeName) {

@@ -63,6 +63,13 @@ Stage::Stage(const StageOptions& options) {
     fs::path bin = fs::u8path(BinDir());
     CopyInto(bin / LibraryFileName("recogn"), dir / fs::u8path(m_recognName));
     CopyInto(bin / LibraryFileName("el"), dir / LibraryFileName("el"));
+    // Programs linked with recogn need it, and recogn needs el, by SONAME:
+    // links to the same files, so that a host loading one by path gets the
+    // copy the others use.
+    if (!kWindows) {
+        if (options.recognName.empty()) fs::create_symlink(m_recognName, dir / (m_recognName + ".1"));
+        fs::create_symlink(LibraryFileName("el"), dir / (LibraryFileName("el") + ".1"));
+    }
     if (options.withSdk) {
         fs::path sdkFrom = options.sdkVariant.empty() ? bin : bin / "variants" / options.sdkVariant;
         CopyInto(sdkFrom / LibraryFileName("termb"), dir / LibraryFileName("termb"));

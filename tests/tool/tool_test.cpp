@@ -39,6 +39,9 @@ std::string WithoutWaiting(const std::string& err) {
 std::string ToolName() { return support::kWindows ? "idcard.exe" : "idcard"; }
 
 std::string InBin(const std::string& name) { return support::BinDir() + Stage::Sep() + name; }
+// The path of a library as programs linked with it load it: by its SONAME
+// (librecogn.so.1) on Linux.
+std::string Linked(const std::string& path) { return support::kWindows ? path : path + ".1"; }
 
 std::string ScenarioPath(const std::string& name) { return InBin("scenarios" + Stage::Sep() + name); }
 
@@ -513,7 +516,10 @@ public:
         std::filesystem::copy_file(std::filesystem::u8path(InBin(ToolName())), std::filesystem::u8path(tool()));
     }
     std::string tool() const { return m_stage ? m_stage->File(ToolName()) : InBin(ToolName()); }
-    std::string recogn() const { return m_stage ? m_stage->recognPath() : InBin(support::LibraryFileName("recogn")); }
+    // recogn as the tool has it loaded: by its SONAME on Linux.
+    std::string recogn() const {
+        return Linked(m_stage ? m_stage->recognPath() : InBin(support::LibraryFileName("recogn")));
+    }
     std::string log() const { return m_stage ? m_stage->File("el.log") : m_testLog; }
     // Copies a file into the staged folder.
     void AddFile(const std::string& path) const {
@@ -603,7 +609,7 @@ TEST_F(ToolTest, PathsAreShownWithoutDotDot) {
     run = tool_test::RunProgram((bin / ToolName()).u8string(), {"doctor", "--json"});
     ASSERT_EQ(run.status, 0) << run.out << run.err;
     report = json::parse(run.out);
-    EXPECT_EQ(report["library"]["file"], stage.recognPath());
+    EXPECT_EQ(report["library"]["file"], Linked(stage.recognPath()));
     EXPECT_EQ(report["sdk_file"]["file"], stage.sdkPath());
     EXPECT_EQ(report["log"]["file"], stage.File("el.log"));
     run = tool_test::RunProgram((bin / ToolName()).u8string(), {"--version"});

@@ -83,7 +83,8 @@ std::string LibraryFileName(const std::string& base);
 bool IsLoaded(const char* path);
 
 // Full path (UTF-8) of a library loaded in this process, by its file name
-// (LibraryFileName); empty when it is not loaded.
+// (LibraryFileName) or a versioned name of it ("libel.so" loaded as
+// "libel.so.1", its SONAME); empty when it is not loaded.
 std::string LoadedLibraryPath(const std::string& fileName);
 
 }  // namespace os

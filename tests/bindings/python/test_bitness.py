@@ -91,7 +91,8 @@ def test_only_the_other_bitness_says_what_to_copy_where(tmp_path, monkeypatch, b
 def test_a_reader_from_the_x64_folder_beside_a_32_bit_library(tmp_path, scenario):
     layout(tmp_path, {LIBRARY: header(32)})
     (tmp_path / "x64").mkdir()
-    for name in (LIBRARY, "libel.so", "libtermb.so"):
+    # recogn needs el by its SONAME.
+    for name in (LIBRARY, "libel.so.1", "libtermb.so"):
         shutil.copy(os.path.join(BIN, name), tmp_path / "x64" / name)
     scenario("resident-card.json")
     with recogn.Reader(tmp_path) as reader:

@@ -231,7 +231,7 @@ def test_failed_init_names_the_log_and_its_last_error(scenario):
 
 
 def test_failed_init_without_the_sdk_beside_the_library(tmp_path):
-    for name in (LIBRARY, "libel.so"):
+    for name in (LIBRARY, "libel.so.1"):
         shutil.copy(os.path.join(BIN, name), tmp_path / name)
     with pytest.raises(recogn.InitError) as raised:
         recogn.Reader(tmp_path)
