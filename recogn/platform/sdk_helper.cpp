@@ -53,7 +53,7 @@ std::unique_ptr<SdkHelper> SdkHelper::Start(const std::string& folder, int sdkBi
     options.program = os::AnsiToUtf8(path);
     options.exitGrace = kExitGrace;
     std::string why;
-    std::optional<os::Process> process = os::Process::start(options, why);
+    std::optional<os::Process> process = os::Process::Start(options, why);
     if (!process) {
         ReaderLog(EL_ERROR, recogn_log::kHelperNotStarted, why.c_str());
         return nullptr;
@@ -73,10 +73,10 @@ bool SdkHelper::Ask(recogn_helper::Call call, recogn_helper::Answer& answer, con
     if (!m_process) return false;
     // A request is a few bytes, which the pipe takes at once: the wait is
     // the answer's.
-    os::IoResult result = m_process->writeFrame(recogn_helper::EncodeRequest(call), kAnswerTimeout);
+    os::IoResult result = m_process->WriteFrame(recogn_helper::EncodeRequest(call), kAnswerTimeout);
     std::string payload;
-    if (result.ok()) result = m_process->readFrame(payload, recogn_helper::kMaxAnswerBytes, kAnswerTimeout);
-    if (result.ok() && recogn_helper::DecodeAnswer(payload, call, answer)) return true;
+    if (result.Ok()) result = m_process->ReadFrame(payload, recogn_helper::kMaxAnswerBytes, kAnswerTimeout);
+    if (result.Ok() && recogn_helper::DecodeAnswer(payload, call, answer)) return true;
     Fault(faultLine, Describe(result));
     return false;
 }
@@ -93,7 +93,7 @@ int SdkHelper::Deinit() {
 void SdkHelper::Fault(const recogn_log::LogText& faultLine, const std::string& what) {
     if (!m_process) return;
     ReaderLog(EL_ERROR, faultLine, what.c_str());
-    m_process->terminate();
-    m_process->wait(kExitGrace);
+    m_process->Terminate();
+    m_process->Wait(kExitGrace);
     m_process.reset();
 }
