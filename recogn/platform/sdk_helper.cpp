@@ -6,6 +6,7 @@
 #include "os/file_clock.h"
 #include "os/text.h"
 #include "reader_log.h"
+#include "sdk_setting.h"
 
 namespace {
 
@@ -26,24 +27,13 @@ std::string Describe(const os::IoResult& result) {
 
 }  // namespace
 
-std::string SdkHelper::FileName(int sdkBits) {
-#if defined(_WIN64)
-    return sdkBits == 32 ? "recogn_helper.exe" : "recogn_helper64.exe";
-#elif defined(_WIN32)
-    (void)sdkBits;
-    return "recogn_helper.exe";
-#else
-    (void)sdkBits;
-    return "recogn_helper";
-#endif
-}
-
 std::unique_ptr<SdkHelper> SdkHelper::Start(const std::string& folder, int sdkBits) {
-    const std::string path = folder + FileName(sdkBits);
+    const std::string fileName = recogn_setting::HelperFileName(sdkBits);
+    const std::string path = folder + fileName;
 #if defined(_WIN64)
     // The helper of the other bitness is said; the usual one is not, so that
     // the lines stay those of the SDK in-process.
-    if (sdkBits == 32) ReaderLog(EL_INFO, recogn_log::kHelperChosen, ("32-bit, " + FileName(sdkBits)).c_str());
+    if (sdkBits == 32) ReaderLog(EL_INFO, recogn_log::kHelperChosen, ("32-bit, " + fileName).c_str());
 #endif
     if (!os::PathExists(path.c_str())) {
         ReaderLog(EL_ERROR, recogn_log::kHelperMissing, path.c_str());

@@ -8,6 +8,7 @@
 #include "os/library_probe.h"
 #include "os/text.h"
 #include "sdk_entry_points.h"
+#include "sdk_setting.h"
 
 namespace fs = std::filesystem;
 
@@ -70,7 +71,7 @@ std::string SdkProbe::OtherBitness() const {
     if (bits == 0 || bits == own) return "";
     const std::string said =
         "it is a " + std::to_string(bits) + "-bit library, and this recogn is " + std::to_string(own) + "-bit: ";
-    if (RunsInHelper()) return said + "it runs it in " + kOtherBitnessHelper + " (32-bit) beside it";
+    if (RunsInHelper()) return said + "it runs it in " + recogn_setting::HelperFileName(bits) + " (32-bit) beside it";
     return said + "it needs a " + std::to_string(own) + "-bit reader SDK beside it";
 }
 
@@ -86,8 +87,11 @@ bool SdkProbe::RunsInHelper() const {
 #endif
 }
 
+int SdkProbe::Bits() const { return m_present ? os::LibraryBits(m_file) : 0; }
+
 std::string SdkProbe::HelperFile() const {
-    return m_file.empty() ? "" : (fs::u8path(m_file).parent_path() / fs::u8path(kOtherBitnessHelper)).u8string();
+    if (m_file.empty()) return "";
+    return (fs::u8path(m_file).parent_path() / fs::u8path(recogn_setting::HelperFileName(Bits()))).u8string();
 }
 
 std::vector<std::string> SdkProbe::MissingDependencies() const {
