@@ -1,6 +1,8 @@
 #include "idcard/sdk_probe.h"
 
+#include <algorithm>
 #include <filesystem>
+#include <iterator>
 #include <system_error>
 
 #include "idcard/paths.h"
@@ -26,6 +28,7 @@ using SimCountFn = int(IDCARD_SIM_CALL*)(void);
 const char kSimSource[] = "simGetScenarioSource";
 const char kSimError[] = "simGetLastError";
 const char kSimPortCount[] = "simPortOpenCount";
+const char* const kSimExports[] = {kSimSource, kSimError, kSimPortCount};
 
 std::string SdkBesideRecogn() {
     std::string recogn = LoadedRecognPath();
@@ -109,12 +112,23 @@ std::vector<std::string> SdkProbe::MissingEntryPoints() const {
 
 std::string SdkProbe::Version() const { return m_present ? os::FileVersion(m_file) : ""; }
 
-bool SdkProbe::Simulated() const {
+bool SdkProbe::ControlExportsLoaded() const {
     return m_module.Symbol(kSimSource) && m_module.Symbol(kSimError) && m_module.Symbol(kSimPortCount);
 }
 
+bool SdkProbe::Simulated() const {
+    if (Loaded()) return ControlExportsLoaded();
+    // An SDK that runs in the helper of the other bitness is not loaded
+    // here: its export table tells, as the loaded copy's symbols would.
+    if (!RunsInHelper()) return false;
+    const std::vector<std::string> names = os::ExportedNames(m_file);
+    return std::all_of(std::begin(kSimExports), std::end(kSimExports), [&](const char* wanted) {
+        return std::find(names.begin(), names.end(), wanted) != names.end();
+    });
+}
+
 std::string SdkProbe::SimText(const char* entry) const {
-    if (!Simulated()) return "";
+    if (!ControlExportsLoaded()) return "";
     auto fn = reinterpret_cast<SimTextFn>(m_module.Symbol(entry));
     int length = fn(nullptr, 0);
     if (length <= 0) return "";
@@ -136,7 +150,7 @@ std::string SdkProbe::ScenarioSource() const {
 std::string SdkProbe::ScenarioError() const { return SimText(kSimError); }
 
 std::optional<int> SdkProbe::PortOpenCount() const {
-    if (!Simulated()) return std::nullopt;
+    if (!ControlExportsLoaded()) return std::nullopt;
     return reinterpret_cast<SimCountFn>(m_module.Symbol(kSimPortCount))();
 }
 

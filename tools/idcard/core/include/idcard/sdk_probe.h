@@ -68,7 +68,9 @@ public:
     // The file's version; empty when it carries none.
     std::string Version() const;
 
-    // True for the simulated SDK: it has the simulator's control exports.
+    // True for the simulated SDK: it has the simulator's control exports
+    // (for one that runs in the helper of the other bitness, in its export
+    // table).
     bool Simulated() const;
     // The simulated SDK's account of itself (UTF-8), empty for a real one:
     // where its scenario came from ("default", "env PATH", "file PATH", or
@@ -79,6 +81,9 @@ public:
     std::optional<int> PortOpenCount() const;
 
 private:
+    // The control exports are there in the copy loaded here, which the
+    // simulator's own account (SimText, PortOpenCount) comes from.
+    bool ControlExportsLoaded() const;
     std::string SimText(const char* entry) const;
 
     std::string m_file;
