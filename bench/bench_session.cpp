@@ -10,6 +10,7 @@
 #include "os/environment.h"
 #include "os/process_usage.h"
 #include "platform_util.h"
+#include "sdk_setting.h"
 #include "system_probe.h"
 
 namespace bench {
@@ -157,7 +158,10 @@ void BenchSession::UseSelfServedHelper(SdkWork work) {
 }
 
 unsigned long BenchSession::HelperProcessId() const {
-    std::vector<unsigned long> ids = os::ChildProcesses(support::kWindows ? "recogn_helper.exe" : "recogn_helper");
+    // The helper for the bench's SDK, of the bench's bitness (on 64-bit
+    // Windows recogn_helper64.exe).
+    const int bits = static_cast<int>(sizeof(void*) * 8);
+    std::vector<unsigned long> ids = os::ChildProcesses(recogn_setting::HelperFileName(bits));
     return ids.empty() ? 0 : ids.front();
 }
 

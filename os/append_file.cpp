@@ -14,7 +14,7 @@ std::optional<AppendFile> AppendFile::Open(const std::string& path, std::string&
 }
 
 std::size_t AppendFile::Write(const char* data, std::size_t size) noexcept {
-    return detail::WriteAll(m_file.get(), data, size);
+    return detail::WriteAll(m_file.Get(), data, size);
 }
 
 std::optional<FileLock> FileLock::Open(const std::string& path) {
@@ -28,7 +28,7 @@ std::optional<FileLock> FileLock::Open(const std::string& path) {
 
 bool FileLock::Acquire() noexcept {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(200);
-    while (!detail::TryLock(m_file.get())) {
+    while (!detail::TryLock(m_file.Get())) {
         if (std::chrono::steady_clock::now() >= deadline) {
             return false;
         }

@@ -34,12 +34,12 @@ std::optional<OwnedFile> OpenRegular(const std::string& path, Use use, std::stri
     // Without waiting: a named pipe without a reader fails at once.
     const int access = use == Use::Append ? O_WRONLY | O_APPEND : O_RDWR;
     OwnedFile file(::open(path.c_str(), access | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0644));
-    if (file.get() < 0) {
+    if (file.Get() < 0) {
         why = std::strerror(errno);
         return std::nullopt;
     }
     struct stat st {};
-    if (fstat(file.get(), &st) != 0 || !S_ISREG(st.st_mode)) {
+    if (fstat(file.Get(), &st) != 0 || !S_ISREG(st.st_mode)) {
         why = "not a regular file";
         return std::nullopt;
     }
@@ -60,7 +60,7 @@ void OwnedFile::Close() noexcept {
 
 AppendFile::Status AppendFile::GetStatus() const noexcept {
     struct stat st {};
-    if (fstat(m_file.get(), &st) != 0) {
+    if (fstat(m_file.Get(), &st) != 0) {
         return {0, true};
     }
     return {static_cast<std::uint64_t>(st.st_size), st.st_nlink == 0};
@@ -69,7 +69,7 @@ AppendFile::Status AppendFile::GetStatus() const noexcept {
 bool AppendFile::IsAt(const std::string& path) const noexcept {
     struct stat mine {
     }, named{};
-    return fstat(m_file.get(), &mine) == 0 && stat(path.c_str(), &named) == 0 && mine.st_dev == named.st_dev &&
+    return fstat(m_file.Get(), &mine) == 0 && stat(path.c_str(), &named) == 0 && mine.st_dev == named.st_dev &&
            mine.st_ino == named.st_ino;
 }
 
@@ -100,7 +100,7 @@ bool TryLock(int fd) noexcept { return SetLock(fd, F_WRLCK); }
 void PauseBeforeRetry() noexcept { std::this_thread::sleep_for(std::chrono::milliseconds(1)); }
 }  // namespace detail
 
-void FileLock::Release() noexcept { SetLock(m_file.get(), F_UNLCK); }
+void FileLock::Release() noexcept { SetLock(m_file.Get(), F_UNLCK); }
 
 std::string LinkTarget(const std::string& path) {
     std::string at = path;

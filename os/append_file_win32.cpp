@@ -78,7 +78,7 @@ void OwnedFile::Close() noexcept {
 
 AppendFile::Status AppendFile::GetStatus() const noexcept {
     FILE_STANDARD_INFO info{};
-    if (!GetFileInformationByHandleEx(m_file.get(), FileStandardInfo, &info, sizeof info)) {
+    if (!GetFileInformationByHandleEx(m_file.Get(), FileStandardInfo, &info, sizeof info)) {
         return {0, true};
     }
     return {static_cast<std::uint64_t>(info.EndOfFile.QuadPart), info.DeletePending || info.NumberOfLinks == 0};
@@ -90,14 +90,14 @@ bool AppendFile::IsAt(const std::string& path) const noexcept {
     if (named == INVALID_HANDLE_VALUE) {
         return false;  // gone, or being deleted
     }
-    const bool same = SameFile(m_file.get(), named);
+    const bool same = SameFile(m_file.Get(), named);
     CloseHandle(named);
     return same;
 }
 
 void FileLock::Release() noexcept {
     OVERLAPPED at{};
-    UnlockFileEx(m_file.get(), 0, 1, 0, &at);
+    UnlockFileEx(m_file.Get(), 0, 1, 0, &at);
 }
 
 std::string LinkTarget(const std::string& path) {
@@ -116,7 +116,7 @@ std::string LinkTarget(const std::string& path) {
     const OwnedFile file(h);
     std::wstring name(MAX_PATH, L'\0');
     for (;;) {
-        const DWORD n = GetFinalPathNameByHandleW(file.get(), name.data(), static_cast<DWORD>(name.size()),
+        const DWORD n = GetFinalPathNameByHandleW(file.Get(), name.data(), static_cast<DWORD>(name.size()),
                                                   FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
         if (n == 0) {
             return path;

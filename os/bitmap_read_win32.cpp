@@ -29,7 +29,7 @@ std::optional<BgrRows> ReadBitmap(Bitmap bitmap, bool bottomUp) {
     request.bmiHeader.biBitCount = 24;
     request.bmiHeader.biCompression = BI_RGB;
     ScreenDc screen;
-    if (!screen.get() || GetDIBits(screen.get(), Gdi(bitmap), 0, static_cast<UINT>(rows.height), rows.bytes.data(),
+    if (!screen.Get() || GetDIBits(screen.Get(), Gdi(bitmap), 0, static_cast<UINT>(rows.height), rows.bytes.data(),
                                    &request, DIB_RGB_COLORS) != rows.height) {
         return std::nullopt;
     }

@@ -14,10 +14,10 @@ Bitmap MakeBitmap(BgrRows rows) {
     info.bmiHeader.biBitCount = 24;
     info.bmiHeader.biCompression = BI_RGB;
     ScreenDc screen;
-    if (!screen.get()) {
+    if (!screen.Get()) {
         return nullptr;
     }
-    return CreateDIBitmap(screen.get(), &info.bmiHeader, CBM_INIT, rows.bytes.data(), &info, DIB_RGB_COLORS);
+    return CreateDIBitmap(screen.Get(), &info.bmiHeader, CBM_INIT, rows.bytes.data(), &info, DIB_RGB_COLORS);
 }
 
 }  // namespace os

@@ -29,43 +29,43 @@ namespace {
 class Fd {
 public:
     Fd() = default;
-    explicit Fd(int fd) noexcept : fd_(fd) {}
-    Fd(Fd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+    explicit Fd(int fd) noexcept : m_fd(fd) {}
+    Fd(Fd&& other) noexcept : m_fd(std::exchange(other.m_fd, -1)) {}
     Fd& operator=(Fd&& other) noexcept {
         if (this != &other) {
-            reset();
-            fd_ = std::exchange(other.fd_, -1);
+            Reset();
+            m_fd = std::exchange(other.m_fd, -1);
         }
         return *this;
     }
-    ~Fd() { reset(); }
-    int get() const noexcept { return fd_; }
-    void reset() noexcept {
-        if (fd_ >= 0) ::close(fd_);
-        fd_ = -1;
+    ~Fd() { Reset(); }
+    int Get() const noexcept { return m_fd; }
+    void Reset() noexcept {
+        if (m_fd >= 0) ::close(m_fd);
+        m_fd = -1;
     }
 
 private:
-    int fd_ = -1;
+    int m_fd = -1;
 };
 
-std::string systemWords(int error) { return std::strerror(error); }
+std::string SystemWords(int error) { return std::strerror(error); }
 
 // A pipe whose two ends are close-on-exec and above the standard
 // descriptors (when this process started with one of those closed, a pipe
 // could take its number, and dup2 onto it would then do nothing).
-bool makePipe(Fd& readEnd, Fd& writeEnd, std::string& why) {
+bool MakePipe(Fd& readEnd, Fd& writeEnd, std::string& why) {
     int fds[2];
     if (::pipe2(fds, O_CLOEXEC) != 0) {
-        why = systemWords(errno);
+        why = SystemWords(errno);
         return false;
     }
     Fd ends[2] = {Fd(fds[0]), Fd(fds[1])};
     for (Fd& end : ends) {
-        if (end.get() > STDERR_FILENO) continue;
-        const int moved = ::fcntl(end.get(), F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
+        if (end.Get() > STDERR_FILENO) continue;
+        const int moved = ::fcntl(end.Get(), F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
         if (moved < 0) {
-            why = systemWords(errno);
+            why = SystemWords(errno);
             return false;
         }
         end = Fd(moved);
@@ -75,7 +75,7 @@ bool makePipe(Fd& readEnd, Fd& writeEnd, std::string& why) {
     return true;
 }
 
-bool setNonBlocking(int fd) {
+bool SetNonBlocking(int fd) {
     const int flags = ::fcntl(fd, F_GETFL);
     return flags >= 0 && ::fcntl(fd, F_SETFL, flags | O_NONBLOCK) == 0;
 }
@@ -83,10 +83,10 @@ bool setNonBlocking(int fd) {
 // Waits until fd is ready for events or the deadline passes; false on
 // timeout. Errors and hang-ups count as ready: the read or write that
 // follows tells which.
-bool waitReady(int fd, short events, detail::Clock::time_point deadline) {
+bool WaitReady(int fd, short events, detail::Clock::time_point deadline) {
     for (;;) {
         pollfd p{fd, events, 0};
-        const long long left = detail::millisecondsLeft(deadline);
+        const long long left = detail::MillisecondsLeft(deadline);
         const int n = ::poll(&p, 1, static_cast<int>(std::min<long long>(left, 1 << 30)));
         if (n > 0) return true;
         if (n < 0 && errno != EINTR) return true;
@@ -97,7 +97,7 @@ bool waitReady(int fd, short events, detail::Clock::time_point deadline) {
 // Writes with SIGPIPE held back for this thread: a child that closed its
 // input must not end the host. A SIGPIPE that the write raises is taken
 // back before the mask is restored; one already pending stays.
-ssize_t writeNoSignal(int fd, const void* data, std::size_t size) {
+ssize_t WriteNoSignal(int fd, const void* data, std::size_t size) {
     sigset_t pipeOnly, old, pending;
     sigemptyset(&pipeOnly);
     sigaddset(&pipeOnly, SIGPIPE);
@@ -115,14 +115,14 @@ ssize_t writeNoSignal(int fd, const void* data, std::size_t size) {
     return n;
 }
 
-int statusOf(int waitStatus) {
+int StatusOf(int waitStatus) {
     if (WIFEXITED(waitStatus)) return WEXITSTATUS(waitStatus);
     if (WIFSIGNALED(waitStatus)) return 128 + WTERMSIG(waitStatus);
     return -1;
 }
 
 // The environment for the child: ours, with the extra variables set.
-std::vector<std::string> childEnvironment(const std::vector<std::pair<std::string, std::string>>& extra) {
+std::vector<std::string> ChildEnvironment(const std::vector<std::pair<std::string, std::string>>& extra) {
     std::vector<std::string> entries;
     for (char** e = environ; e && *e; ++e) entries.emplace_back(*e);
     for (const auto& [name, value] : extra) {
@@ -136,7 +136,7 @@ std::vector<std::string> childEnvironment(const std::vector<std::pair<std::strin
     return entries;
 }
 
-std::vector<char*> pointers(std::vector<std::string>& texts) {
+std::vector<char*> Pointers(std::vector<std::string>& texts) {
     std::vector<char*> out;
     for (std::string& text : texts) out.push_back(text.data());
     out.push_back(nullptr);
@@ -159,7 +159,7 @@ struct SpawnAttributes {
     SpawnAttributes& operator=(const SpawnAttributes&) = delete;
 };
 
-bool hasNul(const std::string& text) { return text.find('\0') != std::string::npos; }
+bool HasNul(const std::string& text) { return text.find('\0') != std::string::npos; }
 
 }  // namespace
 
@@ -175,11 +175,11 @@ struct ProcessImpl {
     ProcessImpl& operator=(const ProcessImpl&) = delete;
     // Closes both pipes, gives the child its grace, then kills it.
     ~ProcessImpl() {
-        input.reset();
-        output.reset();
-        if (!wait(exitGrace)) {
-            terminate();
-            reap(true);  // SIGKILL cannot be refused
+        input.Reset();
+        output.Reset();
+        if (!Wait(exitGrace)) {
+            Terminate();
+            Reap(true);  // SIGKILL cannot be refused
         }
     }
 
@@ -193,14 +193,14 @@ struct ProcessImpl {
     int status = -1;
 
     // Reaps the child if it has ended; true once it has.
-    bool reap(bool block) {
+    bool Reap(bool block) {
         std::lock_guard<std::mutex> guard(lock);
         if (reaped) return true;
         int waitStatus = 0;
         for (;;) {
             const pid_t got = ::waitpid(pid, &waitStatus, block ? 0 : WNOHANG);
             if (got == pid) {
-                status = statusOf(waitStatus);
+                status = StatusOf(waitStatus);
                 break;
             }
             if (got == 0) return false;
@@ -212,11 +212,11 @@ struct ProcessImpl {
         return true;
     }
 
-    std::optional<int> wait(std::chrono::milliseconds timeout) {
-        const Clock::time_point deadline = deadlineAfter(timeout);
+    std::optional<int> Wait(std::chrono::milliseconds timeout) {
+        const Clock::time_point deadline = DeadlineAfter(timeout);
         auto pause = std::chrono::milliseconds(1);
-        while (!reap(false)) {
-            const long long left = millisecondsLeft(deadline);
+        while (!Reap(false)) {
+            const long long left = MillisecondsLeft(deadline);
             if (left == 0) return std::nullopt;
             std::this_thread::sleep_for(std::min(pause, std::chrono::milliseconds(left)));
             pause = std::min(pause * 2, std::chrono::milliseconds(20));
@@ -225,7 +225,7 @@ struct ProcessImpl {
         return status;
     }
 
-    void terminate() noexcept {
+    void Terminate() noexcept {
         std::lock_guard<std::mutex> guard(lock);
         if (!reaped) ::kill(pid, SIGKILL);
     }
@@ -233,24 +233,24 @@ struct ProcessImpl {
 
 }  // namespace detail
 
-Process::Process(std::unique_ptr<detail::ProcessImpl> impl) noexcept : impl_(std::move(impl)) {}
+Process::Process(std::unique_ptr<detail::ProcessImpl> impl) noexcept : m_impl(std::move(impl)) {}
 Process::Process(Process&&) noexcept = default;
 Process& Process::operator=(Process&&) noexcept = default;
 Process::~Process() = default;
 
-std::optional<Process> Process::start(const ProcessOptions& options, std::string& why) {
+std::optional<Process> Process::Start(const ProcessOptions& options, std::string& why) {
     if (options.program.empty() || options.program.front() != '/') {
         why = "not a full path: \"" + options.program + "\"";
         return std::nullopt;
     }
     std::vector<std::string> argv{options.program};
     argv.insert(argv.end(), options.arguments.begin(), options.arguments.end());
-    if (std::any_of(argv.begin(), argv.end(), hasNul)) {
+    if (std::any_of(argv.begin(), argv.end(), HasNul)) {
         why = "an argument holds a NUL character";
         return std::nullopt;
     }
     for (const auto& [name, value] : options.environment) {
-        if (name.empty() || name.find('=') != std::string::npos || hasNul(name) || hasNul(value)) {
+        if (name.empty() || name.find('=') != std::string::npos || HasNul(name) || HasNul(value)) {
             why = "not a valid environment variable name or value: \"" + name + "\"";
             return std::nullopt;
         }
@@ -261,25 +261,25 @@ std::optional<Process> Process::start(const ProcessOptions& options, std::string
     // would just end with status 127.
     struct stat file {};
     if (::stat(options.program.c_str(), &file) != 0 || ::access(options.program.c_str(), X_OK) != 0) {
-        why = systemWords(errno);
+        why = SystemWords(errno);
         return std::nullopt;
     }
     if (!S_ISREG(file.st_mode)) {
-        why = systemWords(EACCES);  // as exec says of a folder
+        why = SystemWords(EACCES);  // as exec says of a folder
         return std::nullopt;
     }
-    std::vector<std::string> env = childEnvironment(options.environment);
+    std::vector<std::string> env = ChildEnvironment(options.environment);
 
     Fd childIn, parentIn, parentOut, childOut;
-    if (!makePipe(childIn, parentIn, why) || !makePipe(parentOut, childOut, why)) return std::nullopt;
-    if (!setNonBlocking(parentIn.get()) || !setNonBlocking(parentOut.get())) {
-        why = systemWords(errno);
+    if (!MakePipe(childIn, parentIn, why) || !MakePipe(parentOut, childOut, why)) return std::nullopt;
+    if (!SetNonBlocking(parentIn.Get()) || !SetNonBlocking(parentOut.Get())) {
+        why = SystemWords(errno);
         return std::nullopt;
     }
 
     SpawnActions actions;
-    posix_spawn_file_actions_adddup2(&actions.actions, childIn.get(), STDIN_FILENO);
-    posix_spawn_file_actions_adddup2(&actions.actions, childOut.get(), STDOUT_FILENO);
+    posix_spawn_file_actions_adddup2(&actions.actions, childIn.Get(), STDIN_FILENO);
+    posix_spawn_file_actions_adddup2(&actions.actions, childOut.Get(), STDOUT_FILENO);
 #if defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 34))
     // Also whatever the host opened without close-on-exec.
     posix_spawn_file_actions_addclosefrom_np(&actions.actions, STDERR_FILENO + 1);
@@ -291,13 +291,13 @@ std::optional<Process> Process::start(const ProcessOptions& options, std::string
     posix_spawnattr_setsigmask(&attributes.attributes, &none);
     posix_spawnattr_setflags(&attributes.attributes, POSIX_SPAWN_SETSIGMASK);
 
-    std::vector<char*> argp = pointers(argv);
-    std::vector<char*> envp = pointers(env);
+    std::vector<char*> argp = Pointers(argv);
+    std::vector<char*> envp = Pointers(env);
     pid_t pid = -1;
     const int error = ::posix_spawn(&pid, options.program.c_str(), &actions.actions, &attributes.attributes,
                                     argp.data(), envp.data());
     if (error != 0) {
-        why = systemWords(error);
+        why = SystemWords(error);
         return std::nullopt;
     }
 
@@ -309,56 +309,56 @@ std::optional<Process> Process::start(const ProcessOptions& options, std::string
     return Process(std::move(impl));
 }
 
-unsigned long Process::id() const noexcept { return static_cast<unsigned long>(impl_->pid); }
+unsigned long Process::Id() const noexcept { return static_cast<unsigned long>(m_impl->pid); }
 
-IoResult Process::write(const void* data, std::size_t size, std::chrono::milliseconds timeout) {
-    const int fd = impl_->input.get();
+IoResult Process::Write(const void* data, std::size_t size, std::chrono::milliseconds timeout) {
+    const int fd = m_impl->input.Get();
     if (fd < 0) return {IoStatus::Failed, "the child's input is closed"};
-    const auto deadline = detail::deadlineAfter(timeout);
+    const auto deadline = detail::DeadlineAfter(timeout);
     const char* bytes = static_cast<const char*>(data);
     std::size_t done = 0;
     while (done < size) {
-        const ssize_t n = writeNoSignal(fd, bytes + done, size - done);
+        const ssize_t n = WriteNoSignal(fd, bytes + done, size - done);
         if (n > 0) {
             done += static_cast<std::size_t>(n);
             continue;
         }
         if (n < 0 && errno == EINTR) continue;
         if (n < 0 && errno == EPIPE) return {IoStatus::Ended, {}};
-        if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) return {IoStatus::Failed, systemWords(errno)};
-        if (!waitReady(fd, POLLOUT, deadline)) return {IoStatus::TimedOut, {}};
+        if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) return {IoStatus::Failed, SystemWords(errno)};
+        if (!WaitReady(fd, POLLOUT, deadline)) return {IoStatus::TimedOut, {}};
     }
     return {};
 }
 
-IoResult Process::readMore(detail::DeadlineClock::time_point deadline) {
-    const int fd = impl_->output.get();
+IoResult Process::ReadMore(detail::DeadlineClock::time_point deadline) {
+    const int fd = m_impl->output.Get();
     constexpr std::size_t kChunk = 64 * 1024;
     for (;;) {
-        const std::size_t had = pending_.size();
-        pending_.resize(had + kChunk);
-        const ssize_t n = ::read(fd, pending_.data() + had, kChunk);
+        const std::size_t had = m_pending.size();
+        m_pending.resize(had + kChunk);
+        const ssize_t n = ::read(fd, m_pending.data() + had, kChunk);
         const int error = errno;
-        pending_.resize(had + static_cast<std::size_t>(std::max<ssize_t>(n, 0)));
+        m_pending.resize(had + static_cast<std::size_t>(std::max<ssize_t>(n, 0)));
         if (n > 0) return {};
         if (n == 0) return {IoStatus::Ended, {}};
         if (error == EINTR) continue;
-        if (error != EAGAIN && error != EWOULDBLOCK) return {IoStatus::Failed, systemWords(error)};
-        if (!waitReady(fd, POLLIN, deadline)) return {IoStatus::TimedOut, {}};
+        if (error != EAGAIN && error != EWOULDBLOCK) return {IoStatus::Failed, SystemWords(error)};
+        if (!WaitReady(fd, POLLIN, deadline)) return {IoStatus::TimedOut, {}};
     }
 }
 
-void Process::closeInput() noexcept { impl_->input.reset(); }
+void Process::CloseInput() noexcept { m_impl->input.Reset(); }
 
-std::optional<int> Process::wait(std::chrono::milliseconds timeout) { return impl_->wait(timeout); }
+std::optional<int> Process::Wait(std::chrono::milliseconds timeout) { return m_impl->Wait(timeout); }
 
-void Process::terminate() noexcept { impl_->terminate(); }
+void Process::Terminate() noexcept { m_impl->Terminate(); }
 
 namespace parent {
 
-void useBinaryStdio() {}
+void UseBinaryStdio() {}
 
-bool read(void* data, std::size_t size) {
+bool Read(void* data, std::size_t size) {
     char* bytes = static_cast<char*>(data);
     std::size_t done = 0;
     while (done < size) {
@@ -370,11 +370,11 @@ bool read(void* data, std::size_t size) {
     return true;
 }
 
-bool write(const void* data, std::size_t size) {
+bool Write(const void* data, std::size_t size) {
     const char* bytes = static_cast<const char*>(data);
     std::size_t done = 0;
     while (done < size) {
-        const ssize_t n = writeNoSignal(STDOUT_FILENO, bytes + done, size - done);
+        const ssize_t n = WriteNoSignal(STDOUT_FILENO, bytes + done, size - done);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) return false;
         done += static_cast<std::size_t>(n);

@@ -16,7 +16,7 @@ public:
     }
     ScreenDc(const ScreenDc&) = delete;
     ScreenDc& operator=(const ScreenDc&) = delete;
-    HDC get() const { return m_dc; }
+    HDC Get() const { return m_dc; }
 
 private:
     HDC m_dc;

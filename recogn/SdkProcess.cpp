@@ -3,17 +3,13 @@
 // the sdk_process setting; and the calls as the helper answers them. The
 // card record stays here: a read through the helper brings the whole
 // record back, so field queries never leave this process.
-#include <cstdio>
 #include <cstring>
-#include <memory>
 #include <mutex>
 #include <string>
-#include <string_view>
 
 #include "IdCardReader.h"
 #include "globals.h"
 #include "el/el_api.h"
-#include "os/environment.h"
 #include "os/file.h"
 #include "os/library.h"
 #include "os/library_probe.h"
@@ -21,59 +17,13 @@
 #include "os/text.h"
 #include "reader_log.h"
 #include "sdk_helper.h"
-
-namespace {
-
-constexpr char kSettingsFile[] = "recogn.ini";
-constexpr char kSettingName[] = "sdk_process";
-constexpr char kEnvironmentName[] = "RECOGN_SDK_PROCESS";
-// A settings file is a few lines; more than this is not read.
-constexpr std::size_t kMaxSettingsBytes = 64 * 1024;
-
-struct FileCloser {
-    void operator()(std::FILE* file) const { std::fclose(file); }
-};
-
-std::string_view Trim(std::string_view text) {
-    const auto first = text.find_first_not_of(" \t\r");
-    if (first == std::string_view::npos) return {};
-    const auto last = text.find_last_not_of(" \t\r");
-    return text.substr(first, last - first + 1);
-}
-
-// The value of sdk_process in the settings file of folder; empty when the
-// file or the key is not there. Plain key=value lines, '#' starts a comment
-// line; the last line with the key counts.
-std::string SettingFromFile(const std::string& folder) {
-    const std::string path = folder + kSettingsFile;
-    std::unique_ptr<std::FILE, FileCloser> file(os::OpenFileForRead(path.c_str()));
-    if (!file) return {};
-    std::string text(kMaxSettingsBytes, '\0');
-    text.resize(std::fread(text.data(), 1, text.size(), file.get()));
-    std::string value;
-    std::string_view rest = text;
-    while (!rest.empty()) {
-        const auto end = rest.find('\n');
-        const std::string_view line = Trim(rest.substr(0, end));
-        rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
-        if (line.empty() || line.front() == '#') continue;
-        const auto equals = line.find('=');
-        if (equals == std::string_view::npos || Trim(line.substr(0, equals)) != kSettingName) continue;
-        value = std::string(Trim(line.substr(equals + 1)));
-    }
-    return value;
-}
-
-}  // namespace
+#include "sdk_setting.h"
 
 bool IdCardReader::HelperAsked(const std::string& folder) {
     // The environment wins over the file (tests, a one-off run).
-    std::string value = os::ReadEnv(kEnvironmentName).value_or("");
-    if (value.empty()) value = SettingFromFile(folder);
-    if (value.empty() || value == "in-process") return false;
-    if (value == "helper") return true;
-    ReaderLog(EL_WARN, recogn_log::kUnknownSdkProcess, value.c_str());
-    return false;
+    const recogn_setting::SdkProcessSetting setting = recogn_setting::ReadSdkProcessSetting(folder);
+    if (!setting.Known()) ReaderLog(EL_WARN, recogn_log::kUnknownSdkProcess, setting.Value().c_str());
+    return setting.AsksForHelper();
 }
 
 int IdCardReader::InitHelper(const std::string& folder) {

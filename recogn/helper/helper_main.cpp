@@ -35,7 +35,7 @@ using recogn_helper::Call;
 // request over the limit (logged).
 std::optional<std::string> NextRequest() {
     unsigned char header[os::kFrameHeaderBytes];
-    if (!os::parent::read(header, sizeof header)) return std::nullopt;
+    if (!os::parent::Read(header, sizeof header)) return std::nullopt;
     std::uint32_t length = 0;
     for (std::size_t i = 0; i < sizeof header; ++i) length |= std::uint32_t{header[i]} << (8 * i);
     if (length > recogn_helper::kMaxRequestBytes) {
@@ -43,7 +43,7 @@ std::optional<std::string> NextRequest() {
         return std::nullopt;
     }
     std::string payload(length, '\0');
-    if (!os::parent::read(payload.data(), payload.size())) return std::nullopt;
+    if (!os::parent::Read(payload.data(), payload.size())) return std::nullopt;
     return payload;
 }
 
@@ -78,7 +78,7 @@ void Serve(IdCardReader& reader, Call call, Answer& answer) {
 
 int main(int argc, char** argv) {
     if (argc > 1) g_sdkFolder = argv[1];
-    os::parent::useBinaryStdio();
+    os::parent::UseBinaryStdio();
     // One reader, as in the library; it closes the port if the library goes
     // without deinitialising.
     IdCardReader reader;
@@ -93,7 +93,7 @@ int main(int argc, char** argv) {
         Answer answer;
         answer.call = *call;
         Serve(reader, *call, answer);
-        if (!os::parent::writeFrame(recogn_helper::EncodeAnswer(answer))) break;
+        if (!os::parent::WriteFrame(recogn_helper::EncodeAnswer(answer))) break;
         if (*call == Call::Deinit) return 0;
     }
     reader.Deinit();

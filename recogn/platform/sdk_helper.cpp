@@ -7,6 +7,7 @@
 #include "os/file_clock.h"
 #include "os/text.h"
 #include "reader_log.h"
+#include "sdk_setting.h"
 
 namespace {
 
@@ -27,30 +28,14 @@ std::string Describe(const os::IoResult& result) {
 
 }  // namespace
 
-std::string SdkHelper::FileName(int sdkBits) {
-#if defined(_WIN64)
-    return sdkBits == 32 ? "recogn_helper.exe" : "recogn_helper64.exe";
-#elif defined(_WIN32)
-    (void)sdkBits;
-    return "recogn_helper.exe";
-#else
-    (void)sdkBits;
-    return "recogn_helper";
-#endif
-}
-
 std::unique_ptr<SdkHelper> SdkHelper::Start(const std::string& folder, int sdkBits) {
-    // Beside the library, else in its subfolder recogn/, where an installed
-    // system keeps programs out of its shared-library folder. Missing, the
-    // first place is named.
-    const std::string beside = folder + FileName(sdkBits);
-    const std::string inSubfolder = folder + kSubfolder + os::kSeparator + FileName(sdkBits);
-    const std::string& path =
-        os::PathExists(beside.c_str()) || !os::PathExists(inSubfolder.c_str()) ? beside : inSubfolder;
+    const std::string fileName = recogn_setting::HelperFileName(sdkBits);
+    const auto places = recogn_setting::HelperPlaces(folder, sdkBits);
+    const std::string& path = os::PathExists(places[1].c_str()) && !os::PathExists(places[0].c_str()) ? places[1] : places[0];
 #if defined(_WIN64)
     // The helper of the other bitness is said; the usual one is not, so that
     // the lines stay those of the SDK in-process.
-    if (sdkBits == 32) ReaderLog(EL_INFO, recogn_log::kHelperChosen, ("32-bit, " + FileName(sdkBits)).c_str());
+    if (sdkBits == 32) ReaderLog(EL_INFO, recogn_log::kHelperChosen, ("32-bit, " + fileName).c_str());
 #endif
     if (!os::PathExists(path.c_str())) {
         ReaderLog(EL_ERROR, recogn_log::kHelperMissing, path.c_str());
@@ -62,7 +47,7 @@ std::unique_ptr<SdkHelper> SdkHelper::Start(const std::string& folder, int sdkBi
     options.arguments.push_back(os::AnsiToUtf8(folder));
     options.exitGrace = kExitGrace;
     std::string why;
-    std::optional<os::Process> process = os::Process::start(options, why);
+    std::optional<os::Process> process = os::Process::Start(options, why);
     if (!process) {
         ReaderLog(EL_ERROR, recogn_log::kHelperNotStarted, why.c_str());
         return nullptr;
@@ -82,10 +67,10 @@ bool SdkHelper::Ask(recogn_helper::Call call, recogn_helper::Answer& answer, con
     if (!m_process) return false;
     // A request is a few bytes, which the pipe takes at once: the wait is
     // the answer's.
-    os::IoResult result = m_process->writeFrame(recogn_helper::EncodeRequest(call), kAnswerTimeout);
+    os::IoResult result = m_process->WriteFrame(recogn_helper::EncodeRequest(call), kAnswerTimeout);
     std::string payload;
-    if (result.ok()) result = m_process->readFrame(payload, recogn_helper::kMaxAnswerBytes, kAnswerTimeout);
-    if (result.ok() && recogn_helper::DecodeAnswer(payload, call, answer)) return true;
+    if (result.Ok()) result = m_process->ReadFrame(payload, recogn_helper::kMaxAnswerBytes, kAnswerTimeout);
+    if (result.Ok() && recogn_helper::DecodeAnswer(payload, call, answer)) return true;
     Fault(faultLine, Describe(result));
     return false;
 }
@@ -102,7 +87,7 @@ int SdkHelper::Deinit() {
 void SdkHelper::Fault(const recogn_log::LogText& faultLine, const std::string& what) {
     if (!m_process) return;
     ReaderLog(EL_ERROR, faultLine, what.c_str());
-    m_process->terminate();
-    m_process->wait(kExitGrace);
+    m_process->Terminate();
+    m_process->Wait(kExitGrace);
     m_process.reset();
 }

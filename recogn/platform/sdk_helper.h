@@ -22,18 +22,10 @@ public:
     // Well above a real read (some 200 ms) and a slow port's opening.
     static constexpr std::chrono::milliseconds kAnswerTimeout{10000};
 
-    // The helper's file name for an SDK of sdkBits (32, 64, 0 when its
-    // header tells none): recogn_helper.exe, recogn_helper. A 64-bit
-    // Windows library has two: the 32-bit recogn_helper.exe, for the 32-bit
-    // SDK it cannot load itself, and recogn_helper64.exe for a 64-bit one.
-    static std::string FileName(int sdkBits);
-    // The subfolder of the library's folder where the helper may lie instead
-    // of beside it (an installed system's /usr/lib/<triplet>/recogn/).
-    static constexpr char kSubfolder[] = "recogn";
-
-    // Starts the helper for an SDK of sdkBits from folder (this library's
-    // own, with its trailing separator, in the ANSI code page) or its
-    // kSubfolder, and has it initialise the reader with the SDK of folder.
+    // Starts the helper for an SDK of sdkBits where recogn_setting::
+    // HelperPlaces finds it for folder (this library's own, with its
+    // trailing separator, in the ANSI code page), and has it initialise the
+    // reader with the SDK of folder.
     // Null, with one log line saying which, when the helper is missing,
     // does not start or fails; a helper whose Init fails has written the
     // engine's own line of why.

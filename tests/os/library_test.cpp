@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include "library_headers.h"
 #include "os/library.h"
@@ -127,4 +129,19 @@ TEST(LibraryProbeTest, BitnessFromEitherFormatsHeader) {
     // The build's own libraries are of its bitness.
     EXPECT_EQ(os::LibraryBits(support::BinFile(support::LibraryFileName("recogn"))),
               static_cast<int>(sizeof(void*) * 8));
+}
+
+TEST(LibraryProbeTest, ExportedNamesFromThePeExportTable) {
+    if (!support::kWindows) GTEST_SKIP() << "read from PE files only";
+    // recogn's eight, in the table's (sorted) order.
+    EXPECT_EQ(os::ExportedNames(support::BinFile(support::LibraryFileName("recogn"))),
+              (std::vector<std::string>{"DeinitIdCard", "DiscernIdCard", "GetIdCardData", "GetIdCardPhoto",
+                                        "GetIdcardFPData", "InitIdCard", "ReadIdCard", "StopIdCardDiscern"}));
+    ScratchDir dir;
+    const std::pair<const char*, std::string> noExports[] = {
+        {"PE32 header", support::PeHeader(32)}, {"PE32+ header", support::PeHeader(64)}, {"MZ", "MZ"}};
+    for (const auto& [name, bytes] : noExports) {
+        EXPECT_TRUE(os::ExportedNames(dir.Write(name, bytes)).empty()) << name;
+    }
+    EXPECT_TRUE(os::ExportedNames(dir.Utf8Path("missing")).empty());
 }

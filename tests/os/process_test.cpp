@@ -35,7 +35,7 @@ os::Process startChild(std::vector<std::string> arguments, os::ProcessOptions op
     options.program = childPath();
     options.arguments = std::move(arguments);
     std::string why;
-    std::optional<os::Process> child = os::Process::start(options, why);
+    std::optional<os::Process> child = os::Process::Start(options, why);
     if (!child) {
         ADD_FAILURE() << "cannot start " << options.program << ": " << why;
         std::abort();
@@ -45,7 +45,7 @@ os::Process startChild(std::vector<std::string> arguments, os::ProcessOptions op
 
 std::string readFrame(os::Process& child) {
     std::string frame;
-    const os::IoResult got = child.readFrame(frame, kMaxFrame, kPatient);
+    const os::IoResult got = child.ReadFrame(frame, kMaxFrame, kPatient);
     EXPECT_EQ(got.status, os::IoStatus::Done) << got.error;
     return frame;
 }
@@ -55,11 +55,11 @@ TEST(Process, FramesGoThereAndBackByteForByte) {
     // Line ends, Ctrl-Z and NUL would not survive a text-mode stream.
     const std::vector<std::string> frames = {"hello", "", std::string("\r\n\n\x1a\0\xff end", 11)};
     for (const std::string& frame : frames) {
-        ASSERT_TRUE(child.writeFrame(frame, kPatient).ok());
+        ASSERT_TRUE(child.WriteFrame(frame, kPatient).Ok());
         EXPECT_EQ(readFrame(child), frame);
     }
-    child.closeInput();
-    EXPECT_EQ(child.wait(kPatient), 0);
+    child.CloseInput();
+    EXPECT_EQ(child.Wait(kPatient), 0);
 }
 
 TEST(Process, LargeTransfersBothWaysAtOnce) {
@@ -71,9 +71,9 @@ TEST(Process, LargeTransfersBothWaysAtOnce) {
     for (char& c : sent) c = static_cast<char>(random());
     os::Process child = startChild({"blocks"});
     os::IoResult wrote;
-    std::thread writer([&] { wrote = child.write(sent.data(), sent.size(), kPatient); });
+    std::thread writer([&] { wrote = child.Write(sent.data(), sent.size(), kPatient); });
     std::string back(kSize, '\0');
-    const os::IoResult read = child.read(back.data(), back.size(), kPatient);
+    const os::IoResult read = child.Read(back.data(), back.size(), kPatient);
     writer.join();
     EXPECT_EQ(wrote.status, os::IoStatus::Done) << wrote.error;
     ASSERT_EQ(read.status, os::IoStatus::Done) << read.error;
@@ -81,10 +81,10 @@ TEST(Process, LargeTransfersBothWaysAtOnce) {
 
     // A large frame the other way round too.
     os::Process frames = startChild({"frames"});
-    std::thread frameWriter([&] { wrote = frames.writeFrame(sent, kPatient); });
+    std::thread frameWriter([&] { wrote = frames.WriteFrame(sent, kPatient); });
     EXPECT_EQ(readFrame(frames).size(), kSize);
     frameWriter.join();
-    EXPECT_TRUE(wrote.ok()) << wrote.error;
+    EXPECT_TRUE(wrote.Ok()) << wrote.error;
 }
 
 TEST(Process, ArgumentsArriveExactly) {
@@ -107,7 +107,7 @@ TEST(Process, ArgumentsArriveExactly) {
     os::Process child = startChild(command);
     for (const std::string& argument : arguments) EXPECT_EQ(readFrame(child), argument);
     std::string extra;
-    EXPECT_EQ(child.readFrame(extra, kMaxFrame, kPatient).status, os::IoStatus::Ended) << extra;
+    EXPECT_EQ(child.ReadFrame(extra, kMaxFrame, kPatient).status, os::IoStatus::Ended) << extra;
 }
 
 TEST(Process, EnvironmentAddsToOurs) {
@@ -126,8 +126,8 @@ TEST(Process, EnvironmentAddsToOurs) {
 TEST(Process, ExitStatus) {
     for (int status : {0, 3, 255}) {
         os::Process child = startChild({"exit", std::to_string(status)});
-        EXPECT_EQ(child.wait(kPatient), status);
-        EXPECT_EQ(child.wait(0ms), status) << "asked again";
+        EXPECT_EQ(child.Wait(kPatient), status);
+        EXPECT_EQ(child.Wait(0ms), status) << "asked again";
     }
 }
 
@@ -135,32 +135,32 @@ TEST(Process, ReadTimesOutAndCanBeTriedAgain) {
     os::Process child = startChild({"stall"});
     std::string frame;
     const auto before = Clock::now();
-    EXPECT_EQ(child.readFrame(frame, kMaxFrame, 200ms).status, os::IoStatus::TimedOut);
+    EXPECT_EQ(child.ReadFrame(frame, kMaxFrame, 200ms).status, os::IoStatus::TimedOut);
     const auto waited = Clock::now() - before;
     EXPECT_GE(waited, 150ms);
     EXPECT_LT(waited, 20s);
-    EXPECT_EQ(child.wait(0ms), std::nullopt) << "still running";
+    EXPECT_EQ(child.Wait(0ms), std::nullopt) << "still running";
     // The half frame that came stays for the next read.
-    ASSERT_TRUE(child.write("x", 1, kPatient).ok());
+    ASSERT_TRUE(child.Write("x", 1, kPatient).Ok());
     EXPECT_EQ(readFrame(child), "0123456789");
 }
 
 TEST(Process, ChildThatEndsMidFrameIsSeen) {
     os::Process child = startChild({"cut"});
     std::string frame;
-    const os::IoResult got = child.readFrame(frame, kMaxFrame, kPatient);
+    const os::IoResult got = child.ReadFrame(frame, kMaxFrame, kPatient);
     EXPECT_EQ(got.status, os::IoStatus::Ended);
-    EXPECT_EQ(child.wait(kPatient), 3);
+    EXPECT_EQ(child.Wait(kPatient), 3);
     // Its input is gone too: writing says so instead of raising SIGPIPE.
     std::string big(1024 * 1024, 'x');
-    EXPECT_EQ(child.write(big.data(), big.size(), kPatient).status, os::IoStatus::Ended);
+    EXPECT_EQ(child.Write(big.data(), big.size(), kPatient).status, os::IoStatus::Ended);
 }
 
 TEST(Process, OversizedFrameIsRefused) {
     os::Process child = startChild({"frames"});
-    ASSERT_TRUE(child.writeFrame(std::string(1000, 'a'), kPatient).ok());
+    ASSERT_TRUE(child.WriteFrame(std::string(1000, 'a'), kPatient).Ok());
     std::string frame;
-    const os::IoResult got = child.readFrame(frame, 999, kPatient);
+    const os::IoResult got = child.ReadFrame(frame, 999, kPatient);
     EXPECT_EQ(got.status, os::IoStatus::Failed);
     EXPECT_NE(got.error.find("1000"), std::string::npos) << got.error;
 }
@@ -168,8 +168,8 @@ TEST(Process, OversizedFrameIsRefused) {
 TEST(Process, TerminateAndDestructorEndAChildThatDoesNotStop) {
     {
         os::Process child = startChild({"hang"});
-        child.terminate();
-        const std::optional<int> status = child.wait(kPatient);
+        child.Terminate();
+        const std::optional<int> status = child.Wait(kPatient);
         ASSERT_TRUE(status.has_value());
         EXPECT_NE(*status, 0);
     }
@@ -179,7 +179,7 @@ TEST(Process, TerminateAndDestructorEndAChildThatDoesNotStop) {
     const auto before = Clock::now();
     {
         os::Process child = startChild({"hang"}, options);
-        id = child.id();
+        id = child.Id();
     }
     EXPECT_LT(Clock::now() - before, 20s);
 #ifdef _WIN32
@@ -213,7 +213,7 @@ TEST(Process, ProgramThatCannotStartSaysWhy) {
         os::ProcessOptions options;
         options.program = c.program;
         std::string why;
-        EXPECT_FALSE(os::Process::start(options, why)) << c.program;
+        EXPECT_FALSE(os::Process::Start(options, why)) << c.program;
         EXPECT_NE(why.find(c.why), std::string::npos) << c.program << ": " << why;
     }
 }
@@ -244,10 +244,10 @@ TEST(Process, ChildInheritsNoOtherHandles) {
 #endif
     // And the child's own pipe ends are not left open in this process: the
     // child sees its input end, and we see its output end.
-    child.closeInput();
-    EXPECT_EQ(child.wait(kPatient), 0);
+    child.CloseInput();
+    EXPECT_EQ(child.Wait(kPatient), 0);
     std::string frame;
-    EXPECT_EQ(child.readFrame(frame, kMaxFrame, kPatient).status, os::IoStatus::Ended);
+    EXPECT_EQ(child.ReadFrame(frame, kMaxFrame, kPatient).status, os::IoStatus::Ended);
 }
 
 }  // namespace

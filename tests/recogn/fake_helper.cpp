@@ -22,7 +22,7 @@ int main() {
     const std::string mode = value ? value : "";
     if (mode == "exit-at-start") return 3;
     for (;;) {
-        std::optional<std::string> request = os::parent::readFrame(recogn_helper::kMaxRequestBytes);
+        std::optional<std::string> request = os::parent::ReadFrame(recogn_helper::kMaxRequestBytes);
         if (!request) return 0;
         const std::optional<Call> call = recogn_helper::DecodeRequest(*request);
         if (!call) return 1;
@@ -32,16 +32,16 @@ int main() {
         if (*call == Call::Init) {
             answer.result = mode == "init-fails" ? -1 : 0;
         } else if (mode == "garbage") {
-            if (!os::parent::writeFrame("\x03garbage")) return 1;
+            if (!os::parent::WriteFrame("\x03garbage")) return 1;
             continue;
         } else if (*call == Call::Read && mode == "exit-on-read") {
             return 4;
         } else if (*call == Call::Read && mode == "silent-on-read") {
-            while (os::parent::readFrame(recogn_helper::kMaxRequestBytes)) {}
+            while (os::parent::ReadFrame(recogn_helper::kMaxRequestBytes)) {}
             return 0;
         } else if (*call == Call::Read && mode == "oversize") {
             const unsigned char header[4] = {0xFF, 0xFF, 0xFF, 0xFF};
-            if (!os::parent::write(header, sizeof header)) return 1;
+            if (!os::parent::Write(header, sizeof header)) return 1;
             continue;
         } else if (*call == Call::Read) {
             answer.readStarted = true;
@@ -55,7 +55,7 @@ int main() {
         } else if (*call == Call::Photo) {
             answer.result = -1;
         }
-        if (!os::parent::writeFrame(recogn_helper::EncodeAnswer(answer))) return 1;
+        if (!os::parent::WriteFrame(recogn_helper::EncodeAnswer(answer))) return 1;
         if (*call == Call::Deinit) return 0;
     }
 }

@@ -401,20 +401,20 @@ TEST_F(HelperModeTest, TheHelperEndsWhenTheLibraryGoesOrTalksNonsense) {
         os::ProcessOptions options;
         options.program = stage->helperPath();
         std::string why;
-        std::optional<os::Process> helper = os::Process::start(options, why);
+        std::optional<os::Process> helper = os::Process::Start(options, why);
         ASSERT_TRUE(helper) << why;
         if (c.init) {
-            ASSERT_TRUE(helper->writeFrame(recogn_helper::EncodeRequest(recogn_helper::Call::Init), 10s).ok());
+            ASSERT_TRUE(helper->WriteFrame(recogn_helper::EncodeRequest(recogn_helper::Call::Init), 10s).Ok());
             std::string answer;
-            ASSERT_TRUE(helper->readFrame(answer, recogn_helper::kMaxAnswerBytes, 10s).ok());
+            ASSERT_TRUE(helper->ReadFrame(answer, recogn_helper::kMaxAnswerBytes, 10s).Ok());
         }
         log.Clear();
         if (c.frame.empty()) {
-            helper->closeInput();
+            helper->CloseInput();
         } else {
-            ASSERT_TRUE(helper->write(c.frame.data(), c.frame.size(), 10s).ok());
+            ASSERT_TRUE(helper->Write(c.frame.data(), c.frame.size(), 10s).Ok());
         }
-        const std::optional<int> status = helper->wait(10s);
+        const std::optional<int> status = helper->Wait(10s);
         ASSERT_TRUE(status) << "the helper did not end";
         EXPECT_EQ(*status, 0);
         EXPECT_EQ(Count(RecognLine("ERROR", rl::kHelperBadRequest)), c.logged ? 1u : 0u);

@@ -17,6 +17,13 @@ using support::StageOptions;
 TEST_F(HostTest, InitDeinitAndInitAgain) {
     ASSERT_EQ(api->InitIdCard(), 0);
     EXPECT_EQ(log->Entries(), Lines{kInitOk});
+    if (support::OtherBitnessSdkBin()) {
+        // The 32-bit SDK beside the 64-bit library: the library says that it
+        // runs it in the 32-bit helper, which the other tables leave out.
+        EXPECT_EQ(log->AllEntries(),
+                  (Lines{RecognLine("WARN", recogn_log::kSdkOtherBitness, support::ToAnsi(stage.sdkPath())),
+                         RecognLine("INFO", recogn_log::kHelperChosen, "32-bit, recogn_helper.exe"), kInitOk}));
+    }
     EXPECT_EQ(sim->CallLog(), Lines{"InitCommExt"});
     EXPECT_EQ(sim->PortOpenCount(), 1);
 
@@ -221,7 +228,7 @@ TEST_F(StagedTest, InstallPathsUpToTheSystemsLimit) {
     // In helper mode the helper's path beside the library must fit too, and
     // its name is the longer.
     const std::size_t besideLength =
-        HelperMode() ? std::max(sdkNameLength, support::Stage::HelperFileName().size()) : sdkNameLength;
+        HelperMode() ? std::max(sdkNameLength, support::Stage::StagedHelperFileName().size()) : sdkNameLength;
     std::vector<std::size_t> lengths{support::kWindows ? kPathLimit - 2 - besideLength
                                                        : kPathLimit - 2 - std::strlen("termb-sim.json")};
     if (!support::kWindows) lengths.push_back(260);

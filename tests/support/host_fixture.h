@@ -25,10 +25,12 @@
 #include <windows.h>
 #endif
 
-// This run has the SDK in recogn's helper program (RECOGN_SDK_PROCESS).
+// This run has the SDK in recogn's helper program: asked for
+// (RECOGN_SDK_PROCESS), or a staged SDK of the other bitness, which the
+// library runs there by itself.
 inline bool HelperMode() {
     const std::optional<std::string> mode = os::ReadEnv("RECOGN_SDK_PROCESS");
-    return mode && *mode == "helper";
+    return (mode && *mode == "helper") || support::OtherBitnessSdkBin();
 }
 
 class HostTest : public ::testing::Test {

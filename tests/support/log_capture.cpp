@@ -1,10 +1,12 @@
 #include "log_capture.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <regex>
 
 #include "platform_util.h"
+#include "recogn_log_lines.h"
 #include "stage.h"
 
 namespace support {
@@ -27,6 +29,17 @@ LogCapture::LogCapture() {
 }
 
 std::vector<std::string> LogCapture::Entries() const {
+    std::vector<std::string> entries = AllEntries();
+    if (!OtherBitnessSdkBin()) return entries;
+    const std::string bitness = RecognLine("WARN", recogn_log::kSdkOtherBitness);
+    const std::string chosen = RecognLine("INFO", recogn_log::kHelperChosen, "32-bit, recogn_helper.exe");
+    entries.erase(std::remove_if(entries.begin(), entries.end(),
+                                 [&](const std::string& e) { return e.rfind(bitness, 0) == 0 || e == chosen; }),
+                  entries.end());
+    return entries;
+}
+
+std::vector<std::string> LogCapture::AllEntries() const {
     // "2026-12-23 14:20:01.123 INFO 12345 text"
     static const std::regex line(R"(^\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3} (\S+) \d+ (.*)$)");
     std::vector<std::string> entries;
@@ -51,6 +64,6 @@ std::vector<std::string> LogCapture::Matching(const std::string& needle) const {
     return out;
 }
 
-void LogCapture::Clear() { m_skip += Entries().size(); }
+void LogCapture::Clear() { m_skip += AllEntries().size(); }
 
 }  // namespace support

@@ -19,8 +19,12 @@ public:
     LogCapture& operator=(const LogCapture&) = delete;
 
     // Every entry so far as "LEVEL text", e.g.
-    // "INFO (IdCardReader::Init) InitCommExt success".
+    // "INFO (IdCardReader::Init) InitCommExt success". In a run with an SDK
+    // of the other bitness (OtherBitnessSdkBin) without the two lines with
+    // which each InitIdCard says that it turns to the 32-bit helper, so that
+    // the tables hold there as written; AllEntries keeps them.
     std::vector<std::string> Entries() const;
+    std::vector<std::string> AllEntries() const;
     // The entries whose text contains needle.
     std::vector<std::string> Matching(const std::string& needle) const;
     // Forgets the entries so far.

@@ -9,6 +9,7 @@
 #include <iterator>
 #include <system_error>
 
+#include "os/environment.h"
 #include "platform_util.h"
 
 #ifdef _WIN32
@@ -61,6 +62,8 @@ Stage::Stage(const StageOptions& options) {
     m_recognName = options.recognName.empty() ? LibraryFileName("recogn") : options.recognName;
 
     fs::path bin = fs::u8path(BinDir());
+    const std::optional<std::string> otherSdk = OtherBitnessSdkBin();
+    const fs::path sdkBin = otherSdk ? fs::u8path(*otherSdk) : bin;
     CopyInto(bin / LibraryFileName("recogn"), dir / fs::u8path(m_recognName));
     CopyInto(bin / LibraryFileName("el"), dir / LibraryFileName("el"));
     // Programs linked with recogn need it, and recogn needs el, by SONAME:
@@ -71,12 +74,14 @@ Stage::Stage(const StageOptions& options) {
         fs::create_symlink(LibraryFileName("el"), dir / (LibraryFileName("el") + ".1"));
     }
     if (options.withSdk) {
-        fs::path sdkFrom = options.sdkVariant.empty() ? bin : bin / "variants" / options.sdkVariant;
+        fs::path sdkFrom = options.sdkVariant.empty() ? sdkBin : sdkBin / "variants" / options.sdkVariant;
         CopyInto(sdkFrom / LibraryFileName("termb"), dir / LibraryFileName("termb"));
     }
     if (options.withHelper) {
-        const std::string from = options.helperFrom.empty() ? HelperFileName() : options.helperFrom;
-        CopyInto(bin / fs::u8path(from), dir / fs::u8path(HelperFileName()));
+        const std::string helper = StagedHelperFileName();
+        const fs::path from =
+            options.helperFrom.empty() ? sdkBin / fs::u8path(helper) : bin / fs::u8path(options.helperFrom);
+        CopyInto(from, dir / fs::u8path(helper));
     }
     if (!options.scenario.empty()) WriteFile(File("termb-sim.json"), options.scenario);
 }
@@ -85,6 +90,10 @@ std::string Stage::HelperFileName() {
     if (!kWindows) return "recogn_helper";
     return sizeof(void*) == 8 ? "recogn_helper64.exe" : "recogn_helper.exe";
 }
+
+std::string Stage::StagedHelperFileName() { return OtherBitnessSdkBin() ? "recogn_helper.exe" : HelperFileName(); }
+
+std::optional<std::string> OtherBitnessSdkBin() { return os::ReadEnv("RECOGN_TEST_SDK_BIN"); }
 
 Stage::~Stage() {
     std::error_code ec;

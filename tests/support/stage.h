@@ -13,8 +13,9 @@ struct StageOptions {
     // "no_getCardType" (bin/variants/<name>/).
     std::string sdkVariant;
     bool withSdk = true;
-    // The SDK helper program beside recogn (bin/recogn_helper), unless
-    // false; helperFrom names another program of bin/ to copy in its place.
+    // The SDK helper program beside recogn (bin/recogn_helper; the one for
+    // the staged SDK, StagedHelperFileName), unless false; helperFrom names
+    // another program of bin/ to copy in its place.
     bool withHelper = true;
     std::string helperFrom;
     // File name of the recogn copy (UTF-8), default the system's name.
@@ -39,10 +40,13 @@ public:
     const std::string& dir() const { return m_dir; }
     std::string recognPath() const { return m_dir + Sep() + m_recognName; }
     std::string sdkPath() const;
-    std::string helperPath() const { return File(HelperFileName()); }
+    std::string helperPath() const { return File(StagedHelperFileName()); }
     // The helper the library starts for an SDK of its own bitness:
     // recogn_helper.exe, recogn_helper64.exe (64-bit Windows), recogn_helper.
     static std::string HelperFileName();
+    // The helper the library starts for the SDK a stage holds: that one, or
+    // the 32-bit recogn_helper.exe for the other build's SDK (OtherBitnessSdkBin).
+    static std::string StagedHelperFileName();
     std::string File(const std::string& name) const { return m_dir + Sep() + name; }
     static std::string Sep();
 
@@ -51,6 +55,13 @@ private:
     std::string m_dir;
     std::string m_recognName;
 };
+
+// The bin folder of the build whose SDK (and its variants) and helper the
+// stages hold instead of this build's: RECOGN_TEST_SDK_BIN, which the 64-bit
+// Windows build's helper-mode runs set to the 32-bit build's, so that the
+// 64-bit library meets a 32-bit SDK and turns to the 32-bit helper by
+// itself. Nothing in every other run.
+std::optional<std::string> OtherBitnessSdkBin();
 
 // A new empty folder under the system's temporary folder, removed by
 // the destructor.

@@ -60,7 +60,7 @@ std::string Whole(int (*fn)(char*, int)) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    os::parent::useBinaryStdio();
+    os::parent::UseBinaryStdio();
     const std::vector<std::string> args = os::Utf8Arguments(argc, argv);
     if (args.size() < 2) return 2;
     if (args.size() > 2 && !std::freopen(args[2].c_str(), "w", stderr)) return 2;
@@ -74,7 +74,7 @@ int main(int argc, char** argv) {
     auto callLog = lib.Get<decltype(&simGetCallLog)>("simGetCallLog");
     auto lastError = lib.Get<decltype(&simGetLastError)>("simGetLastError");
     if (!sdk.complete() || !callLog || !lastError) return 2;
-    while (std::optional<std::string> frame = os::parent::readFrame(kMaxFrame)) {
+    while (std::optional<std::string> frame = os::parent::ReadFrame(kMaxFrame)) {
         std::size_t tab = frame->find('\t');
         std::string name = frame->substr(0, tab);
         std::optional<std::string> arg;
@@ -88,7 +88,7 @@ int main(int argc, char** argv) {
 #undef CHILD_RUN_ENTRY
         std::fflush(stderr);
         if (!answer) return 3;
-        if (!os::parent::writeFrame(*answer)) return 1;
+        if (!os::parent::WriteFrame(*answer)) return 1;
     }
     return 0;
 }

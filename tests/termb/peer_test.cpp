@@ -99,7 +99,7 @@ public:
         if (!stderrFile.empty()) options.arguments.push_back(stderrFile);
         options.environment = {{"TERMB_SIM_PEER", readerPid}};
         std::string why;
-        m_process = os::Process::start(options, why);
+        m_process = os::Process::Start(options, why);
         if (!m_process) ADD_FAILURE() << "cannot start " << options.program << ": " << why;
     }
 
@@ -114,14 +114,14 @@ public:
     }
     void Send(const std::string& name, const std::optional<std::string>& arg = std::nullopt) {
         if (!m_process) return;
-        os::IoResult sent = m_process->writeFrame(arg ? name + "\t" + *arg : name, kPatient);
-        EXPECT_TRUE(sent.ok()) << sent.error;
+        os::IoResult sent = m_process->WriteFrame(arg ? name + "\t" + *arg : name, kPatient);
+        EXPECT_TRUE(sent.Ok()) << sent.error;
     }
     std::string Receive() {
         std::string answer;
         if (!m_process) return answer;
-        os::IoResult got = m_process->readFrame(answer, 1 << 20, kPatient);
-        EXPECT_TRUE(got.ok()) << got.error;
+        os::IoResult got = m_process->ReadFrame(answer, 1 << 20, kPatient);
+        EXPECT_TRUE(got.Ok()) << got.error;
         return answer;
     }
     os::Process& Process() { return *m_process; }
@@ -258,8 +258,8 @@ TEST_F(PeerTest, APeerKilledMidCallLeavesTheOthersServed) {
         std::this_thread::sleep_for(5ms);
     }
     ASSERT_EQ(std::vector<std::string>{"GetCardInfo"}, Log());
-    doomed.Process().terminate();
-    EXPECT_TRUE(doomed.Process().wait(kPatient));
+    doomed.Process().Terminate();
+    EXPECT_TRUE(doomed.Process().Wait(kPatient));
 
     // Served while the dead peer's call still sleeps in the reader.
     Peer other;
@@ -280,9 +280,9 @@ TEST_F(PeerTest, NoReaderProcessIsAReaderThatIsGone) {
     std::string dead;
     {
         Peer ended("1");
-        ended.Process().closeInput();
-        ASSERT_TRUE(ended.Process().wait(kPatient));
-        dead = std::to_string(ended.Process().id());
+        ended.Process().CloseInput();
+        ASSERT_TRUE(ended.Process().Wait(kPatient));
+        dead = std::to_string(ended.Process().Id());
     }
     support::TempDir dir;
     const std::string errors = dir.File("stderr.txt");
@@ -302,8 +302,8 @@ TEST_F(PeerTest, NoReaderProcessIsAReaderThatIsGone) {
     // Said once, in the peer's copy.
     std::string error = peer.Call("error");
     EXPECT_NE(std::string::npos, error.find("TERMB_SIM_PEER names process " + dead)) << error;
-    peer.Process().closeInput();
-    EXPECT_TRUE(peer.Process().wait(kPatient));
+    peer.Process().CloseInput();
+    EXPECT_TRUE(peer.Process().Wait(kPatient));
     std::string said = support::ReadFile(errors);
     std::size_t first = said.find("termb simulator: ");
     EXPECT_NE(std::string::npos, first) << said;

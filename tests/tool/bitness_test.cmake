@@ -65,9 +65,8 @@ foreach(scenario IN LISTS scenarios)
   read_card(this ${BIN} ${scenario})
   read_card(other ${OTHER_BIN} ${scenario})
   read_card(mixed ${MIXED_BIN} ${scenario})
-  # The tool asks the simulator's control exports in its own process, which
-  # cannot load the 32-bit SDK: there it cannot tell the simulator.
-  string(REPLACE "\"simulated\":false" "\"simulated\":true" mixed_out "${mixed_out}")
+  # Marked simulated as in-process too: the tool, which cannot load the
+  # 32-bit SDK, tells the simulator by its export table.
   foreach(side other mixed)
     if(NOT this_status STREQUAL ${side}_status OR NOT this_out STREQUAL ${side}_out)
       message(FATAL_ERROR "${name}: the builds differ\n"

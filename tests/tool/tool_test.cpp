@@ -507,11 +507,13 @@ TEST_F(ToolTest, PhotoThatCannotBeWrittenIsToldApartFromNone) {
 // machine has them, its log el.log beside el.
 class ToolPlace {
 public:
-    ToolPlace(bool staged, bool withSdk, const char* sdkVariant, const std::string& testLog) : m_testLog(testLog) {
+    ToolPlace(bool staged, bool withSdk, const char* sdkVariant, const std::string& testLog, bool withHelper = true)
+        : m_testLog(testLog) {
         if (!staged) return;
         support::StageOptions options;
         options.withSdk = withSdk;
         options.sdkVariant = sdkVariant;
+        options.withHelper = withHelper;
         m_stage.emplace(options);
         std::filesystem::copy_file(std::filesystem::u8path(InBin(ToolName())), std::filesystem::u8path(tool()));
     }
@@ -521,6 +523,7 @@ public:
         return Linked(m_stage ? m_stage->recognPath() : InBin(support::LibraryFileName("recogn")));
     }
     std::string log() const { return m_stage ? m_stage->File("el.log") : m_testLog; }
+    std::string File(const std::string& name) const { return m_stage->File(name); }
     // Copies a file into the staged folder.
     void AddFile(const std::string& path) const {
         std::filesystem::path from = std::filesystem::u8path(path);
@@ -868,7 +871,7 @@ TEST_P(DoctorTest, EveryStepAndTheVerdict) {
     json report = json::parse(run.out);
     EXPECT_EQ(report["read_could_work"], c.status == 0);
     for (const char* step :
-         {"library", "sdk_file", "sdk_loads", "entry_points", "sdk_kind", "port", "log", "code_page"}) {
+         {"library", "sdk_file", "sdk_loads", "entry_points", "sdk_kind", "sdk_process", "port", "log", "code_page"}) {
         auto expected = c.statuses.find(step);
         EXPECT_EQ(report[step]["status"], expected == c.statuses.end() ? "ok" : expected->second)
             << step << ": " << report[step];
@@ -907,7 +910,7 @@ TEST_P(DoctorTest, EveryStepAndTheVerdict) {
     run = tool_test::RunProgram(place.tool(), {"doctor"});
     EXPECT_EQ(run.status, c.status);
     auto lines = Lines(run.out);
-    ASSERT_EQ(lines.size(), 10u) << run.out;
+    ASSERT_EQ(lines.size(), 11u) << run.out;
     EXPECT_EQ(lines.back(), c.status == 0 ? "A read could work, with the simulated reader."
                                           : "A read cannot work: mend what FAIL marks above, first \"" +
                                                 std::string(c.failing == "sdk_file"       ? "SDK file"
@@ -957,6 +960,7 @@ std::vector<DoctorCase> MoreSetUps() {
                             {{"sdk_loads", "failed"},
                              {"entry_points", "not_reached"},
                              {"sdk_kind", "not_reached"},
+                             {"sdk_process", "failed"},
                              {"port", "not_reached"}},
                             "sdk_loads",
                             {"the system does not load it: ", OtherBitnessSaying()}};
@@ -1034,6 +1038,136 @@ INSTANTIATE_TEST_SUITE_P(
                    {{"sdk_kind", "warning"}, {"port", "failed"}},
                    "port",
                    {"port could not be opened"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// idcard doctor's "SDK process": where recogn runs the SDK and why, read as
+// recogn reads it (recogn.ini beside it, the environment winning, an
+// unknown value taken as in-process, a 32/64-bit SDK in the helper), and
+// whether the helper it needs is there. The port step shows recogn agreeing.
+struct SdkProcessCase {
+    const char* name;
+    const char* ini;                 // recogn.ini beside the library; nullptr: none
+    std::optional<std::string> env;  // RECOGN_SDK_PROCESS
+    bool withHelper;
+    const char* sdkAs;  // in place of the SDK (PutInPlaceOfSdk)
+    const char* status;
+    const char* mode;
+    const char* why;
+    std::vector<std::string> saying;  // in the text, with the stage's folder for "@"
+};
+
+void PrintTo(const SdkProcessCase& c, std::ostream* os) { *os << c.name; }
+
+class DoctorSdkProcessTest : public ToolTest, public ::testing::WithParamInterface<SdkProcessCase> {};
+
+TEST_P(DoctorSdkProcessTest, SaysWhereTheSdkRunsAndWhy) {
+    const SdkProcessCase& c = GetParam();
+    ToolPlace place(true, true, "", LogPath(), c.withHelper);
+    if (c.ini) support::WriteFile(place.File("recogn.ini"), c.ini);
+    if (*c.sdkAs) place.PutInPlaceOfSdk(c.sdkAs);
+    support::ScopedEnv modeVar("RECOGN_SDK_PROCESS", c.env);
+    support::ScopedEnv scenarioVar("TERMB_SIM_SCENARIO", support::ToAnsi(ScenarioPath("resident-card.json")));
+
+    Outcome run = tool_test::RunProgram(place.tool(), {"doctor", "--json"});
+    json report = json::parse(run.out);
+    const json& step = report["sdk_process"];
+    EXPECT_EQ(step["status"], c.status) << step;
+    EXPECT_EQ(step["mode"], c.mode) << step;
+    EXPECT_EQ(step["why"], c.why) << step;
+    EXPECT_EQ(step["settings_file"], place.File("recogn.ini"));
+    const bool helper = std::string(c.mode) == "helper";
+    // A 64-bit Windows stage has no 32-bit helper: the one for the other
+    // bitness is missing there.
+    const bool helperThere = c.withHelper && !(*c.sdkAs && support::kWindows && sizeof(void*) == 8);
+    EXPECT_EQ(step["helper_present"], helper ? json(helperThere) : json()) << step;
+    const std::string text = step["text"];
+    for (std::string part : c.saying) {
+        if (const auto at = part.find('@'); at != std::string::npos) part.replace(at, 1, place.File(""));
+        EXPECT_NE(text.find(part), std::string::npos) << part << " in " << text;
+    }
+    // recogn went the same way: the port opens unless the helper is missing
+    // or cannot take the SDK.
+    EXPECT_EQ(report["port"]["opens"], std::string(c.status) != "failed") << report["port"];
+}
+
+std::string HelperSaying(bool there) {
+    const std::string helper = "@" + Stage::HelperFileName();
+    return there ? "; " + helper + " is there" : "; but " + helper + " is missing, so InitIdCard fails";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Settings, DoctorSdkProcessTest,
+    ::testing::Values(
+        SdkProcessCase{"default",
+                       nullptr,
+                       std::nullopt,
+                       true,
+                       "",
+                       "ok",
+                       "in-process",
+                       "default",
+                       {"in-process, the default (no sdk_process in @recogn.ini, RECOGN_SDK_PROCESS not set)"}},
+        SdkProcessCase{"file_helper",
+                       "# where the SDK runs\n  sdk_process = helper\r\n",
+                       std::nullopt,
+                       true,
+                       "",
+                       "ok",
+                       "helper",
+                       "file",
+                       {"in the helper, as sdk_process=helper in @recogn.ini asks", HelperSaying(true)}},
+        SdkProcessCase{"file_without_the_key", "other=1\n", std::nullopt, true, "", "ok", "in-process", "default", {}},
+        SdkProcessCase{"environment_wins_for_the_helper",
+                       "sdk_process=in-process\n",
+                       "helper",
+                       true,
+                       "",
+                       "ok",
+                       "helper",
+                       "environment",
+                       {"as the environment variable RECOGN_SDK_PROCESS=helper asks (it wins over "
+                        "sdk_process=in-process in @recogn.ini)"}},
+        SdkProcessCase{"environment_wins_for_in_process",
+                       "sdk_process=helper\n",
+                       "in-process",
+                       true,
+                       "",
+                       "ok",
+                       "in-process",
+                       "environment",
+                       {"in-process, as the environment variable RECOGN_SDK_PROCESS=in-process asks"}},
+        SdkProcessCase{"unknown_value",
+                       "sdk_process=fast\n",
+                       std::nullopt,
+                       true,
+                       "",
+                       "warning",
+                       "in-process",
+                       "file",
+                       {"in-process: sdk_process=fast in @recogn.ini is not a value recogn knows (in-process or "
+                        "helper), so it is taken as in-process"}},
+        SdkProcessCase{"helper_missing",
+                       "sdk_process=helper\n",
+                       std::nullopt,
+                       false,
+                       "",
+                       "failed",
+                       "helper",
+                       "file",
+                       {HelperSaying(false)}},
+        // The helper for a 32-bit SDK beside a 64-bit library is the 32-bit
+        // one, which a stage of the 64-bit build lacks; the helper of a
+        // 32-bit or Linux build is of its own bitness and cannot load it.
+        SdkProcessCase{"sdk_of_other_bitness",
+                       nullptr,
+                       std::nullopt,
+                       true,
+                       "other_bitness",
+                       "failed",
+                       "helper",
+                       "other_bitness",
+                       {"in the helper, since the SDK is a " + std::string(sizeof(void*) == 8 ? "32" : "64") +
+                        "-bit library and this recogn is " + std::to_string(sizeof(void*) * 8) + "-bit; but @"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -50,7 +50,7 @@ public:
         return *this;
     }
     ~OwnedFile() { Close(); }
-    Native get() const noexcept { return m_handle; }
+    Native Get() const noexcept { return m_handle; }
 
 private:
     void Close() noexcept;

@@ -17,6 +17,11 @@ namespace os {
 // dlerror names the missing file itself.
 std::vector<std::string> MissingDependencies(const std::string& path);
 
+// The names a library file exports, from its export table, read without
+// loading it: on Windows a PE file of either bitness (so also one that this
+// process cannot load). Empty on POSIX, and for a file that is not a library.
+std::vector<std::string> ExportedNames(const std::string& path);
+
 // The version a library file carries ("1.0.0"): its version resource on
 // Windows, else its what(1) mark (VersionMark). Empty when it carries none.
 std::string FileVersion(const std::string& path);

@@ -53,7 +53,7 @@ enum class IoStatus {
 struct IoResult {
     IoStatus status = IoStatus::Done;
     std::string error;  // why, in the system's words, when Failed
-    bool ok() const noexcept { return status == IoStatus::Done; }
+    bool Ok() const noexcept { return status == IoStatus::Done; }
 };
 
 // A frame on the pipes: its length as 4 bytes, little-endian, then that
@@ -78,14 +78,14 @@ struct DeadlineClock {
 }  // namespace detail
 
 // A started child. One thread may write (and close the input) while
-// another reads; wait and terminate may come from any thread. A Process
+// another reads; Wait and Terminate may come from any thread. A Process
 // that was moved from may only be destroyed or assigned to.
 class Process {
 public:
     // Starts the program with its standard input and output on pipes to
     // this process. Nothing when it cannot be started; why then says why,
     // in the system's words where the system refused.
-    static std::optional<Process> start(const ProcessOptions& options, std::string& why);
+    static std::optional<Process> Start(const ProcessOptions& options, std::string& why);
 
     Process(Process&&) noexcept;
     Process& operator=(Process&&) noexcept;
@@ -93,48 +93,48 @@ public:
     // the child is reaped either way.
     ~Process();
 
-    unsigned long id() const noexcept;
+    unsigned long Id() const noexcept;
 
     // Writes all the bytes to the child's standard input. Ended when the
     // child no longer reads it. A write that did not finish may have passed
     // part of the bytes on: the conversation is broken then.
-    IoResult write(const void* data, std::size_t size, std::chrono::milliseconds timeout);
-    IoResult writeFrame(std::string_view payload, std::chrono::milliseconds timeout);
+    IoResult Write(const void* data, std::size_t size, std::chrono::milliseconds timeout);
+    IoResult WriteFrame(std::string_view payload, std::chrono::milliseconds timeout);
 
     // Reads exactly size bytes of the child's standard output. Unless Done,
     // nothing is consumed: the bytes that came are kept for the next read,
     // so a read that timed out can simply be tried again. Ended when the
     // child closed its output before size bytes came.
-    IoResult read(void* data, std::size_t size, std::chrono::milliseconds timeout);
+    IoResult Read(void* data, std::size_t size, std::chrono::milliseconds timeout);
     // Reads one frame into payload, with the same all-or-nothing rule. A
     // length above maxBytes is Failed before anything is allocated for it:
     // the child's output does not get to size this process's memory.
-    IoResult readFrame(std::string& payload, std::size_t maxBytes, std::chrono::milliseconds timeout);
+    IoResult ReadFrame(std::string& payload, std::size_t maxBytes, std::chrono::milliseconds timeout);
 
     // Closes the child's standard input: its reads see the end. Later
     // writes are Failed.
-    void closeInput() noexcept;
+    void CloseInput() noexcept;
 
     // Waits for the child to end and gives its exit status; nothing when it
     // is still running at the deadline. On POSIX a child ended by a signal
     // gives 128 + the signal's number, as shells do, and -1 stands for a
     // child whose status the system did not keep (SIGCHLD ignored).
-    std::optional<int> wait(std::chrono::milliseconds timeout);
+    std::optional<int> Wait(std::chrono::milliseconds timeout);
 
     // Kills the child at once, without a chance to clean up (SIGKILL;
-    // TerminateProcess with exit status 1); wait then reports its end.
-    void terminate() noexcept;
+    // TerminateProcess with exit status 1); Wait then reports its end.
+    void Terminate() noexcept;
 
 private:
     explicit Process(std::unique_ptr<detail::ProcessImpl> impl) noexcept;
-    // Reads whatever the pipe has (at least one byte) into pending_, waiting
+    // Reads whatever the pipe has (at least one byte) into m_pending, waiting
     // until the deadline at most.
-    IoResult readMore(detail::DeadlineClock::time_point deadline);
-    // Makes pending_ hold at least size bytes.
-    IoResult fill(std::size_t size, detail::DeadlineClock::time_point deadline);
+    IoResult ReadMore(detail::DeadlineClock::time_point deadline);
+    // Makes m_pending hold at least size bytes.
+    IoResult Fill(std::size_t size, detail::DeadlineClock::time_point deadline);
 
-    std::unique_ptr<detail::ProcessImpl> impl_;
-    std::string pending_;  // read from the child, not yet handed out
+    std::unique_ptr<detail::ProcessImpl> m_impl;
+    std::string m_pending;  // read from the child, not yet handed out
 };
 
 // The helper's side: a program started by Process talking to its parent
@@ -147,18 +147,18 @@ namespace parent {
 // Standard input and output in binary mode for code that does use stdio on
 // them (Windows' C runtime would otherwise turn LF into CR LF and stop at
 // Ctrl-Z); nothing to do on POSIX.
-void useBinaryStdio();
+void UseBinaryStdio();
 
 // Reads exactly size bytes of standard input; false at its end or on an
 // error.
-bool read(void* data, std::size_t size);
+bool Read(void* data, std::size_t size);
 // Writes all the bytes to standard output; false when the parent has gone.
-bool write(const void* data, std::size_t size);
+bool Write(const void* data, std::size_t size);
 
 // One frame; nothing at the end of input, on an error or for a length above
 // maxBytes.
-std::optional<std::string> readFrame(std::size_t maxBytes);
-bool writeFrame(std::string_view payload);
+std::optional<std::string> ReadFrame(std::size_t maxBytes);
+bool WriteFrame(std::string_view payload);
 
 }  // namespace parent
 

@@ -15,9 +15,11 @@
 #include "idcard/render.h"
 #include "sdk_entry_points.h"
 #include "idcard/sdk_probe.h"
+#include "sdk_setting.h"
 #include "session.h"
 #include "os/append_file.h"
 #include "os/console.h"
+#include "os/file.h"
 #include "os/environment.h"
 #include "os/library.h"
 #include "os/library_probe.h"
@@ -158,6 +160,90 @@ Check SdkKindCheck(const SdkProbe& sdk) {
     return c;
 }
 
+// Where recogn will run the SDK, and why: its setting as recogn reads it
+// (recogn.ini beside it, RECOGN_SDK_PROCESS winning), else the SDK's
+// bitness; and whether the helper that takes it is there and can load it.
+Check SdkProcessCheck(const SdkProbe& sdk) {
+    namespace fs = std::filesystem;
+    const std::string recogn = LoadedRecognPath();
+    Check c{"sdk_process", "SDK process", Verdict::Ok, ""};
+    if (recogn.empty()) {
+        c.verdict = Verdict::NotReached;
+        c.text = "unknown: the library's folder is unknown";
+        return c;
+    }
+    const fs::path folder = fs::u8path(recogn).parent_path();
+    const std::string iniFile = (folder / recogn_setting::kSettingsFile).u8string();
+    const recogn_setting::SdkProcessSetting setting =
+        recogn_setting::ReadSdkProcessSetting(os::Utf8ToAnsi(folder.u8string() + os::kSeparator));
+    const recogn_setting::Source source = setting.InForce();
+    const std::string fileSays = std::string(recogn_setting::kSettingName) + "=" + setting.fileValue + " in " + iniFile;
+    const std::string envSays =
+        std::string("the environment variable ") + recogn_setting::kEnvironmentName + "=" + setting.environmentValue;
+    const std::string said = source == recogn_setting::Source::Environment ? envSays : fileSays;
+    // The file's value, when the environment's wins over it.
+    const std::string overruled = source == recogn_setting::Source::Environment && !setting.fileValue.empty()
+                                      ? " (it wins over " + fileSays + ")"
+                                      : "";
+
+    const bool bitness = !setting.AsksForHelper() && sdk.Present() && sdk.WrongFormat();
+    const bool helper = setting.AsksForHelper() || bitness;
+    std::string why;
+    if (setting.AsksForHelper()) {
+        why = source == recogn_setting::Source::Environment ? "environment" : "file";
+        c.text = "in the helper, as " + said + " asks" + overruled;
+    } else if (bitness) {
+        why = "other_bitness";
+        const std::string own = std::to_string(sizeof(void*) * 8);
+        c.text = sdk.Bits() ? "in the helper, since the SDK is a " + std::to_string(sdk.Bits()) +
+                                  "-bit library and this recogn is " + own + "-bit"
+                            : "in the helper, since the system refuses the SDK as a library for another machine";
+    } else if (source == recogn_setting::Source::Default) {
+        why = "default";
+        c.text = std::string("in-process, the default (no ") + recogn_setting::kSettingName + " in " + iniFile + ", " +
+                 recogn_setting::kEnvironmentName + " not set)";
+    } else {
+        why = source == recogn_setting::Source::Environment ? "environment" : "file";
+        c.text = setting.Known() ? "in-process, as " + said + " asks" + overruled : "";
+    }
+    if (!setting.Known()) {
+        c.verdict = Verdict::Warn;
+        const std::string unknown = said + " is not a value recogn knows (" + recogn_setting::kInProcess + " or " +
+                                    recogn_setting::kHelper + "), so it is taken as " + recogn_setting::kInProcess +
+                                    overruled;
+        c.text = c.text.empty() ? "in-process: " + unknown : c.text + "; " + unknown;
+    }
+
+    // The helper that would take this SDK: present, and of the SDK's bitness.
+    const std::string helperFile = helper ? sdk.HelperFile() : "";
+    std::optional<bool> helperThere;
+    if (helper) {
+        std::error_code ec;
+        helperThere = fs::is_regular_file(fs::u8path(helperFile), ec);
+        const int helperBits = *helperThere ? os::LibraryBits(helperFile) : 0;
+        if (!*helperThere) {
+            c.verdict = Verdict::Fail;
+            c.text += "; but " + helperFile + " is missing, so InitIdCard fails";
+        } else if (sdk.Bits() != 0 && helperBits != 0 && helperBits != sdk.Bits()) {
+            c.verdict = Verdict::Fail;
+            c.text += "; but " + helperFile + " is " + std::to_string(helperBits) + "-bit and cannot load a " +
+                      std::to_string(sdk.Bits()) + "-bit SDK";
+        } else {
+            c.text += "; " + helperFile + " is there";
+        }
+    }
+    c.details = {{"mode", helper ? "helper" : "in-process"},
+                 {"why", why},
+                 {"setting", OrNull(setting.Value())},
+                 {"setting_known", setting.Known()},
+                 {"settings_file", iniFile},
+                 {"file_value", OrNull(setting.fileValue)},
+                 {"environment_value", OrNull(setting.environmentValue)},
+                 {"helper", OrNull(helperFile)},
+                 {"helper_present", helperThere ? Json(*helperThere) : Json()}};
+    return c;
+}
+
 Check PortCheck(bool opened, const LogWatch& log, const SdkProbe& sdk) {
     Check c{"port", "port", Verdict::Ok, "opens (InitIdCard succeeded)"};
     if (!opened) {
@@ -267,8 +353,8 @@ Json JsonReport(const std::vector<Check>& checks, bool readCouldWork, bool simul
 int RunDoctor(const DoctorOptions& options) {
     LogWatch log;
     SdkProbe sdk;  // before InitIdCard: the same copy of the SDK as recogn's
-    std::vector<Check> checks = {LibraryCheck(), SdkFileCheck(sdk), SdkLoadCheck(sdk), EntryPointCheck(sdk),
-                                 SdkKindCheck(sdk)};
+    std::vector<Check> checks = {LibraryCheck(),       SdkFileCheck(sdk), SdkLoadCheck(sdk),
+                                 EntryPointCheck(sdk), SdkKindCheck(sdk), SdkProcessCheck(sdk)};
     bool opened = false;
     {
         ReaderSession session;  // opens the port; closes it again at once

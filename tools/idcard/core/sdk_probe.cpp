@@ -1,13 +1,17 @@
 #include "idcard/sdk_probe.h"
 
+#include <algorithm>
 #include <filesystem>
+#include <iterator>
 #include <system_error>
 
 #include "idcard/paths.h"
+#include "os/file.h"
 #include "os/library.h"
 #include "os/library_probe.h"
 #include "os/text.h"
 #include "sdk_entry_points.h"
+#include "sdk_setting.h"
 
 namespace fs = std::filesystem;
 
@@ -25,6 +29,7 @@ using SimCountFn = int(IDCARD_SIM_CALL*)(void);
 const char kSimSource[] = "simGetScenarioSource";
 const char kSimError[] = "simGetLastError";
 const char kSimPortCount[] = "simPortOpenCount";
+const char* const kSimExports[] = {kSimSource, kSimError, kSimPortCount};
 
 std::string SdkBesideRecogn() {
     std::string recogn = LoadedRecognPath();
@@ -70,7 +75,7 @@ std::string SdkProbe::OtherBitness() const {
     if (bits == 0 || bits == own) return "";
     const std::string said =
         "it is a " + std::to_string(bits) + "-bit library, and this recogn is " + std::to_string(own) + "-bit: ";
-    if (RunsInHelper()) return said + "it runs it in " + kOtherBitnessHelper + " (32-bit) beside it";
+    if (RunsInHelper()) return said + "it runs it in " + recogn_setting::HelperFileName(bits) + " (32-bit) beside it";
     return said + "it needs a " + std::to_string(own) + "-bit reader SDK beside it";
 }
 
@@ -86,8 +91,14 @@ bool SdkProbe::RunsInHelper() const {
 #endif
 }
 
+int SdkProbe::Bits() const { return m_present ? os::LibraryBits(m_file) : 0; }
+
 std::string SdkProbe::HelperFile() const {
-    return m_file.empty() ? "" : (fs::u8path(m_file).parent_path() / fs::u8path(kOtherBitnessHelper)).u8string();
+    if (m_file.empty()) return "";
+    std::string folder = fs::u8path(m_file).parent_path().u8string() + os::kSeparator;
+    const auto places = recogn_setting::HelperPlaces(folder, Bits());
+    std::error_code ec;
+    return fs::exists(fs::u8path(places[1]), ec) && !fs::exists(fs::u8path(places[0]), ec) ? places[1] : places[0];
 }
 
 std::vector<std::string> SdkProbe::MissingDependencies() const {
@@ -105,12 +116,23 @@ std::vector<std::string> SdkProbe::MissingEntryPoints() const {
 
 std::string SdkProbe::Version() const { return m_present ? os::FileVersion(m_file) : ""; }
 
-bool SdkProbe::Simulated() const {
+bool SdkProbe::ControlExportsLoaded() const {
     return m_module.Symbol(kSimSource) && m_module.Symbol(kSimError) && m_module.Symbol(kSimPortCount);
 }
 
+bool SdkProbe::Simulated() const {
+    if (Loaded()) return ControlExportsLoaded();
+    // An SDK that runs in the helper of the other bitness is not loaded
+    // here: its export table tells, as the loaded copy's symbols would.
+    if (!RunsInHelper()) return false;
+    const std::vector<std::string> names = os::ExportedNames(m_file);
+    return std::all_of(std::begin(kSimExports), std::end(kSimExports), [&](const char* wanted) {
+        return std::find(names.begin(), names.end(), wanted) != names.end();
+    });
+}
+
 std::string SdkProbe::SimText(const char* entry) const {
-    if (!Simulated()) return "";
+    if (!ControlExportsLoaded()) return "";
     auto fn = reinterpret_cast<SimTextFn>(m_module.Symbol(entry));
     int length = fn(nullptr, 0);
     if (length <= 0) return "";
@@ -132,7 +154,7 @@ std::string SdkProbe::ScenarioSource() const {
 std::string SdkProbe::ScenarioError() const { return SimText(kSimError); }
 
 std::optional<int> SdkProbe::PortOpenCount() const {
-    if (!Simulated()) return std::nullopt;
+    if (!ControlExportsLoaded()) return std::nullopt;
     return reinterpret_cast<SimCountFn>(m_module.Symbol(kSimPortCount))();
 }
 

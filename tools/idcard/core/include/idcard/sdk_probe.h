@@ -18,8 +18,6 @@ namespace idcard {
 // "librecogn.so").
 inline const std::string kRecognFile = os::LibraryFileName("recogn");
 inline const std::string kSdkFile = os::LibraryFileName("termb");
-// The helper a 64-bit Windows recogn starts for a 32-bit SDK.
-inline const std::string kOtherBitnessHelper = "recogn_helper.exe";
 
 // Where the recogn in this process was loaded from, as the tool shows paths
 // (found through a run path such as $ORIGIN/../lib: without "bin/.."); empty
@@ -50,10 +48,17 @@ public:
     // 64-bit: ..." (that it runs in the helper, or that it needs an SDK of
     // recogn's bitness); else empty.
     std::string OtherBitness() const;
+    // True when the system refused it as a library for another machine or
+    // bitness (Windows' error 193, dlopen's "wrong ELF class"): recogn then
+    // runs it in the helper (HelperFile) whatever the setting says.
+    bool WrongFormat() const { return m_module.Failure() == os::LoadFailure::WrongFormat; }
+    // The bitness its header gives: 32, 64, 0 when it tells none.
+    int Bits() const;
     // True when it did not load for its bitness and recogn runs it in the
     // helper of its bitness, which is there beside it (HelperFile).
     bool RunsInHelper() const;
-    // Where that helper is looked for; empty when recogn's file is unknown.
+    // The helper recogn starts for this SDK, beside the library; empty when
+    // recogn's file is unknown.
     std::string HelperFile() const;
     // Libraries it imports that cannot be found (Windows; see
     // os/library_probe.h).
@@ -63,7 +68,9 @@ public:
     // The file's version; empty when it carries none.
     std::string Version() const;
 
-    // True for the simulated SDK: it has the simulator's control exports.
+    // True for the simulated SDK: it has the simulator's control exports
+    // (for one that runs in the helper of the other bitness, in its export
+    // table).
     bool Simulated() const;
     // The simulated SDK's account of itself (UTF-8), empty for a real one:
     // where its scenario came from ("default", "env PATH", "file PATH", or
@@ -74,6 +81,9 @@ public:
     std::optional<int> PortOpenCount() const;
 
 private:
+    // The control exports are there in the copy loaded here, which the
+    // simulator's own account (SimText, PortOpenCount) comes from.
+    bool ControlExportsLoaded() const;
     std::string SimText(const char* entry) const;
 
     std::string m_file;
