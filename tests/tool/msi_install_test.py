@@ -2,9 +2,10 @@
 a silent install with the bridge at login, the installed tool run (doctor
 from bin\\, read from the simulator folder, the bridge from the Run entry's
 own command line), an upgrade in place to a newer package without
-properties (one product, the newer version, settings and logs kept), a
-removal that leaves the prefix as it was, and then an install without the
-option (no Run entry), turned on by an upgrade that gives it.
+properties (one product, the newer version, settings and logs kept), the
+older package refused then, a removal that leaves the prefix as it was, and then an install without the
+option (no Run entry), turned on by an upgrade that gives it and kept by
+the next one.
 
     python3 msi_install_test.py SOURCE_DIR BUILD32 BUILD64 WORK_DIR VERSION
 """
@@ -23,7 +24,7 @@ import urllib.request
 SOURCE_DIR, BUILD32, BUILD64, WORK_DIR, VERSION = sys.argv[1:6]
 del sys.argv[1:]
 major, minor, patch = (int(part) for part in VERSION.split("."))
-NEWER = "%d.%d.%d" % (major, minor, patch + 1)
+NEWER, NEWEST = ("%d.%d.%d" % (major, minor, patch + n) for n in (1, 2))
 
 PREFIX = os.path.join(WORK_DIR, "prefix")
 INSTALLED = os.path.join(PREFIX, "drive_c", "Program Files (x86)", "recogn")
@@ -155,10 +156,15 @@ class MsiInstall(unittest.TestCase):
         shutil.rmtree(WORK_DIR, ignore_errors=True)
         os.makedirs(WORK_DIR)
         packages = os.path.join(WORK_DIR, "packages")
-        subprocess.run([os.path.join(SOURCE_DIR, "packaging", "msi", "build-msi"), BUILD32, BUILD64, packages,
-                        VERSION, NEWER], check=True, stdout=subprocess.DEVNULL)
+        # The newer ones by a run of their own, as a later release is made:
+        # what an upgrade shares with the installed version must not depend
+        # on the run.
+        for versions in ([VERSION], [NEWER, NEWEST]):
+            subprocess.run([os.path.join(SOURCE_DIR, "packaging", "msi", "build-msi"), BUILD32, BUILD64, packages]
+                           + versions, check=True, stdout=subprocess.DEVNULL)
         cls.msi = windows_path(os.path.join(packages, "recogn-%s.msi" % VERSION))
         cls.newer = windows_path(os.path.join(packages, "recogn-%s.msi" % NEWER))
+        cls.newest = windows_path(os.path.join(packages, "recogn-%s.msi" % NEWEST))
         subprocess.run(["wineboot", "-i"], env=ENV, check=True, capture_output=True, timeout=300)
         subprocess.run(["wineserver", "-w"], env=ENV, check=True, timeout=300)
         # One wineserver for the whole run, so that each program starts quickly.
@@ -239,21 +245,30 @@ class MsiInstall(unittest.TestCase):
             with open(os.path.join(INSTALLED, name), "rb") as f:
                 self.assertTrue(f.read().startswith(text), name)
 
+        # The older package is refused now, and changes nothing.
+        self.assertNotEqual(0, wine("msiexec", "/i", self.msi, "/qn", check=False).returncode)
+        self.assertEqual([NEWER], list(products().values()))
+        self.assertEqual(installed_files, files(INSTALLED))
+
         # Removed: nothing left, the logs in the installed folders included.
         msiexec("/x", self.newer, "/qn")
         self.assertEqual({}, products())
         self.assertSnapshotIs(before)
 
-        # Without the option no Run entry; an upgrade that gives it adds it,
-        # with no --allow-origin when no origins were ever given.
+        # Without the option no Run entry; an upgrade that gives it adds it
+        # (with no --allow-origin when no origins were ever given), and the
+        # next upgrade, without properties, finds the product and keeps it.
         msiexec("/i", self.msi, "/qn")
         self.assertIsNone(reg_value(RUN_KEY, RUN_VALUE))
         self.assertEqual("24810", reg_value(SETTINGS_KEY, "ServePort"))
         msiexec("/i", self.newer, "/qn", "SERVE_AT_LOGIN=1", "SERVE_PORT=%d" % port)
         self.assertEqual('"%s\\bin\\idcardw.exe" serve --port %d' % (WIN_INSTALLED, port),
                          reg_value(RUN_KEY, RUN_VALUE))
-        self.assertEqual([NEWER], list(products().values()))
-        msiexec("/x", self.newer, "/qn")
+        msiexec("/i", self.newest, "/qn")
+        self.assertEqual([NEWEST], list(products().values()))
+        self.assertEqual('"%s\\bin\\idcardw.exe" serve --port %d' % (WIN_INSTALLED, port),
+                         reg_value(RUN_KEY, RUN_VALUE))
+        msiexec("/x", self.newest, "/qn")
         self.assertSnapshotIs(before)
 
     def bridge_allows(self, port, origin):
