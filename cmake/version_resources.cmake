@@ -32,3 +32,6 @@ recogn_version_resource(termb "SIMULATED reader SDK for trying recogn without ha
 if(TARGET idcard)
   recogn_version_resource(idcard "Reads identity cards through recogn from the command line")
 endif()
+if(TARGET idcardw)
+  recogn_version_resource(idcardw "Runs idcard without a console window, for the bridge started at login")
+endif()

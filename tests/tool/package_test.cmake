@@ -57,7 +57,7 @@ if(WINDOWS)
   set(SDK termb.dll)
   set(EXE .exe)
   set(NAME_LINE_HEX 4e616d653a20c0eecbc4)  # "Name: 李四" in GBK
-  set(SHIPPED bin/recogn.dll bin/el.dll bin/idcard.exe bin/recogn_helper.exe)
+  set(SHIPPED bin/recogn.dll bin/el.dll bin/idcard.exe bin/idcardw.exe bin/recogn_helper.exe)
   set(SIMULATED simulator/termb.dll simulator/recogn.dll simulator/el.dll simulator/idcard.exe
     simulator/recogn_helper.exe)
   # The 64-bit package's recogn_helper.exe is the 32-bit helper, for a

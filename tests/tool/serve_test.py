@@ -146,7 +146,8 @@ class Endpoints(ServeTestCase):
     def test_bad_origins_end_it_with_status_64(self):
         env = dict(os.environ, TERMB_SIM_SCENARIO=scenario_path("resident-card.json"),
                    EL_LOG=os.path.join(self.dir.name, "el.log"))
-        for origin in ("https://pms.example/", "pms.example", "null", "https://pms.example/desk"):
+        for origin in ("https://pms.example/", "pms.example", "null", "https://pms.example/desk",
+                       "https://pms.example,", "https://pms.example,null", ",https://pms.example"):
             with self.subTest(origin=origin):
                 out = subprocess.run(tool_command() + ["serve", "--allow-origin", origin], env=env,
                                      capture_output=True, timeout=60)
@@ -277,6 +278,15 @@ class Security(ServeTestCase):
                 self.assertEqual(200, status)
                 self.assertEqual(origin, response.getheader("Access-Control-Allow-Origin"))
                 self.assertEqual("Origin", response.getheader("Vary"))
+
+    def test_a_comma_separated_list_allows_each_of_its_origins(self):
+        # One --allow-origin with a list (as the installer's Run entry gives it), beside another.
+        serve = self.serve(scenario_path("resident-card.json"), "--allow-origin",
+                           "https://a.example,HTTPS://B.example:8443", "--allow-origin", PMS)
+        for origin, code in [("https://a.example", 200), ("https://b.example:8443", 200), (PMS, 200),
+                             ("https://a.example,https://b.example:8443", 403), ("https://c.example", 403)]:
+            with self.subTest(origin=origin):
+                self.assertEqual(code, serve.request("POST", "/v1/read", {"Origin": origin}, b"")[0])
 
     def test_preflight(self):
         cases = [

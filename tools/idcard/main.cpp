@@ -83,7 +83,7 @@ int main(int argc, char** argv) {
         serveCommand->add_option("--port", port, "Port to listen on (default 24810; 0: any free)")->option_text("N");
     serveCommand
         ->add_option("--allow-origin", serve.allowOrigins,
-                     "Let pages of ORIGIN (e.g. https://pms.example) in; repeatable")
+                     "Let pages of ORIGIN (e.g. https://pms.example) in; repeatable, or a comma-separated list")
         ->option_text("ORIGIN");
     serveCommand->add_flag("--fingerprint", serve.fingerprint, "Hand out fingerprint data too");
 

@@ -2,7 +2,9 @@
 // the loopback addresses only, keeps the library initialised for its whole
 // life (trying again while the reader is not there), and ends cleanly on a stop request (Ctrl+C, SIGINT, SIGTERM, SIGHUP).
 #include <chrono>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "idcard/commands.h"
 #include "idcard/serve/serve_command.h"
@@ -15,9 +17,21 @@
 namespace idcard {
 namespace {
 
-// An origin as given on the command line, or a sentence why it is not one.
+// The origins as given on the command line, each --allow-origin with one or
+// a comma-separated list (an origin holds no comma), or a sentence why one is
+// not an origin. The list form lets a single setting (the installer's
+// SERVE_ORIGINS) carry several.
 bool CheckOrigins(const std::vector<std::string>& given, std::vector<std::string>& serialised) {
-    for (const std::string& origin : given) {
+    std::vector<std::string> origins;
+    for (const std::string& value : given) {
+        for (std::size_t start = 0;;) {
+            std::size_t comma = value.find(',', start);
+            origins.push_back(value.substr(start, comma - start));
+            if (comma == std::string::npos) break;
+            start = comma + 1;
+        }
+    }
+    for (const std::string& origin : origins) {
         auto form = serve::SerialiseOrigin(origin);
         if (!form) {
             Complain(
