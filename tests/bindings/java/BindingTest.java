@@ -228,8 +228,18 @@ public class BindingTest {
         // (each attach and detach waits for a collector that never rests).
         List<Thread> threads = new ArrayList<>();
         AtomicBoolean collecting = new AtomicBoolean(true);
+        // A full collection after every millisecond's rest: with no rest at
+        // all, a JVM with many collector threads stops the world so nearly
+        // always that no thread gets anywhere, attached once or not.
         Thread collector = new Thread(() -> {
-            while (collecting.get()) System.gc();
+            try {
+                while (collecting.get()) {
+                    System.gc();
+                    Thread.sleep(1);
+                }
+            } catch (InterruptedException e) {
+                Thread.currentThread().interrupt();
+            }
         });
         collector.start();
         try (IdCardReader reader = new IdCardReader()) {
