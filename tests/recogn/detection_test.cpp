@@ -52,16 +52,18 @@ protected:
     // Read_Content; a card laid between the two is read by the second
     // without the first having found it, and found again by the next
     // poll's Authenticate: two callbacks for one card. The helper's round
-    // trips widen that window enough for a test to hit it.
+    // trips widen that window enough for a test to hit it, so the card is
+    // laid just after a poll has ended, at the start of the pause before
+    // the next (seeing the two counts equal is not enough: a poll can start
+    // between that look and the card).
     void PlaceBetweenPolls(int index) {
-        auto count = [this](const char* entry) {
+        auto reads = [this] {
             Lines calls = sim->CallLog();
-            return std::count(calls.begin(), calls.end(), entry);
+            return std::count(calls.begin(), calls.end(), "Read_Content(2)");
         };
-        auto deadline = Clock::now() + 1s;
-        while (count("Authenticate") != count("Read_Content") && Clock::now() < deadline) {
-            std::this_thread::sleep_for(1ms);
-        }
+        const auto before = reads();
+        auto deadline = Clock::now() + 2s;
+        while (reads() == before && Clock::now() < deadline) std::this_thread::sleep_for(1ms);
         sim->PlaceCard(index);
     }
     // Waits until the SDK has seen n more Authenticate calls than now.
