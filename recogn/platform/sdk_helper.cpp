@@ -30,8 +30,8 @@ std::string Describe(const os::IoResult& result) {
 
 std::unique_ptr<SdkHelper> SdkHelper::Start(const std::string& folder, int sdkBits) {
     const std::string fileName = recogn_setting::HelperFileName(sdkBits);
-    const auto places = recogn_setting::HelperPlaces(folder, sdkBits);
-    const std::string& path = os::PathExists(places[1].c_str()) && !os::PathExists(places[0].c_str()) ? places[1] : places[0];
+    const std::string path = recogn_setting::HelperPath(
+        folder, sdkBits, [](const std::string& place) { return os::PathExists(place.c_str()); });
 #if defined(_WIN64)
     // The helper of the other bitness is said; the usual one is not, so that
     // the lines stay those of the SDK in-process.

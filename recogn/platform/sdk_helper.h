@@ -23,7 +23,7 @@ public:
     static constexpr std::chrono::milliseconds kAnswerTimeout{10000};
 
     // Starts the helper for an SDK of sdkBits where recogn_setting::
-    // HelperPlaces finds it for folder (this library's own, with its
+    // HelperPath finds it for folder (this library's own, with its
     // trailing separator, in the ANSI code page), and has it initialise the
     // reader with the SDK of folder.
     // Null, with one log line saying which, when the helper is missing,

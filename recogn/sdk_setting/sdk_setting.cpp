@@ -73,9 +73,11 @@ std::string HelperFileName(int sdkBits) {
 #endif
 }
 
-std::array<std::string, 2> HelperPlaces(const std::string& folder, int sdkBits) {
+std::string HelperPath(const std::string& folder, int sdkBits, bool (*exists)(const std::string& path)) {
     const std::string file = HelperFileName(sdkBits);
-    return {folder + file, folder + "recogn" + os::kSeparator + file};
+    const std::string beside = folder + file;
+    const std::string inSubfolder = folder + "recogn" + os::kSeparator + file;
+    return !exists(beside) && exists(inSubfolder) ? inSubfolder : beside;
 }
 
 }  // namespace recogn_setting

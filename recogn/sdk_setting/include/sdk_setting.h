@@ -6,7 +6,6 @@
 #ifndef RECOGN_SDK_SETTING_H
 #define RECOGN_SDK_SETTING_H
 
-#include <array>
 #include <string>
 
 namespace recogn_setting {
@@ -47,11 +46,12 @@ SdkProcessSetting ReadSdkProcessSetting(const std::string& folder);
 // cannot load itself, and recogn_helper64.exe for a 64-bit one.
 std::string HelperFileName(int sdkBits);
 
-// Where the helper may lie, in the order looked at: beside the library in
-// folder (with its trailing separator), then in its subfolder recogn/, where
-// an installed system keeps programs out of its shared-library folder. The
-// first that exists is the one; when neither does, the first is named.
-std::array<std::string, 2> HelperPlaces(const std::string& folder, int sdkBits);
+// Where the helper lies for a library in folder (with its trailing
+// separator): beside it, else in its subfolder recogn/, where an installed
+// system keeps programs out of its shared-library folder; when neither has
+// it, the place beside it is named. exists answers for a path in folder's
+// encoding (the library's narrow one, the tool's UTF-8).
+std::string HelperPath(const std::string& folder, int sdkBits, bool (*exists)(const std::string& path));
 
 }  // namespace recogn_setting
 

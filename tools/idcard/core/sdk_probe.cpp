@@ -95,10 +95,11 @@ int SdkProbe::Bits() const { return m_present ? os::LibraryBits(m_file) : 0; }
 
 std::string SdkProbe::HelperFile() const {
     if (m_file.empty()) return "";
-    std::string folder = fs::u8path(m_file).parent_path().u8string() + os::kSeparator;
-    const auto places = recogn_setting::HelperPlaces(folder, Bits());
-    std::error_code ec;
-    return fs::exists(fs::u8path(places[1]), ec) && !fs::exists(fs::u8path(places[0]), ec) ? places[1] : places[0];
+    const std::string folder = fs::u8path(m_file).parent_path().u8string() + os::kSeparator;
+    return recogn_setting::HelperPath(folder, Bits(), [](const std::string& place) {
+        std::error_code ec;
+        return fs::exists(fs::u8path(place), ec);
+    });
 }
 
 std::vector<std::string> SdkProbe::MissingDependencies() const {
@@ -117,7 +118,8 @@ std::vector<std::string> SdkProbe::MissingEntryPoints() const {
 std::string SdkProbe::Version() const { return m_present ? os::FileVersion(m_file) : ""; }
 
 bool SdkProbe::ControlExportsLoaded() const {
-    return m_module.Symbol(kSimSource) && m_module.Symbol(kSimError) && m_module.Symbol(kSimPortCount);
+    return std::all_of(std::begin(kSimExports), std::end(kSimExports),
+                       [this](const char* name) { return m_module.Symbol(name) != nullptr; });
 }
 
 bool SdkProbe::Simulated() const {
